@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Extracts the mapping facts that tools/generate_tables.py reads into data/.
+
+Usage: python3 tools/extract_facts.py SOURCES_DIR UNICODE_DATA_TXT DATA_DIR
+
+SOURCES_DIR holds the published mapping files (bestfit1251.txt, CP866.TXT,
+KOI8-R.TXT, IBMGRAPH.TXT); UNICODE_DATA_TXT is the Unicode Character Database's
+UnicodeData.txt. Only code points and bytes are kept: no names, no comments.
+data/lookalikes.map is not extracted: its facts are the project's own choice.
+"""
+
+import sys
+from pathlib import Path
+
+BMP_LIMIT = 0x10000
+
+
+def fail(message):
+    sys.exit("extract_facts: " + message)
+
+
+def parse_hex(text, where):
+    try:
+        return int(text, 16)
+    except ValueError:
+        fail("%s: not a hexadecimal number: %r" % (where, text))
+
+
+def read_bestfit(path):
+    """Returns (decode pairs, encode pairs) of the MBTABLE and WCTABLE sections."""
+    sections = {"MBTABLE": [], "WCTABLE": []}
+    declared = {}
+    current = None
+    text = path.read_bytes().decode("ascii").rstrip("\x1a")
+    for number, line in enumerate(text.splitlines(), 1):
+        record = line.split(";", 1)[0].split()
+        if not record:
+            continue
+        where = "%s:%d" % (path.name, number)
+        if record[0] in sections:
+            current = record[0]
+            declared[current] = int(record[1])
+            continue
+        if record[0] in ("CODEPAGE", "CPINFO"):
+            continue
+        if record[0] == "ENDCODEPAGE":
+            current = None
+            continue
+        if current is None or len(record) != 2:
+            fail("%s: record outside a table" % where)
+        sections[current].append((parse_hex(record[0], where), parse_hex(record[1], where)))
+    for name, records in sections.items():
+        if declared.get(name) != len(records):
+            fail("%s: %s declares %s records, holds %d" % (path.name, name, declared.get(name), len(records)))
+    return sections["MBTABLE"], sections["WCTABLE"]
+
+
+def read_unicode_mapping(path):
+    """Returns the byte -> code point pairs of a Unicode Consortium mapping file."""
+    pairs = []
+    for number, line in enumerate(path.read_bytes().decode("utf-8").rstrip("\x1a").splitlines(), 1):
+        record = line.split("#", 1)[0].split()
+        if not record:
+            continue
+        if len(record) != 2:
+            fail("%s:%d: expected a byte and a code point" % (path.name, number))
+        where = "%s:%d" % (path.name, number)
+        pairs.append((parse_hex(record[0], where), parse_hex(record[1], where)))
+    return pairs
+
+
+def read_ibm_graph(path):
+    """Returns the code point -> picture byte pairs of IBMGRAPH.TXT (its first byte column)."""
+    pairs = []
+    for number, line in enumerate(path.read_text(encoding="ascii").splitlines(), 1):
+        record = line.split("#", 1)[0].split()
+        if not record:
+            continue
+        where = "%s:%d" % (path.name, number)
+        pairs.append((parse_hex(record[0], where), parse_hex(record[1], where)))
+    return pairs
+
+
+def read_unicode_data(path):
+    """Returns (canonical pairs composite -> (base, mark), non-spacing mark ranges) within the BMP."""
+    categories = {}
+    decompositions = {}
+    previous_first = None
+    for line in path.read_text(encoding="utf-8").splitlines():
+        fields = line.split(";")
+        code = int(fields[0], 16)
+        if fields[1].endswith(", First>"):
+            previous_first = code
+            continue
+        if fields[1].endswith(", Last>"):
+            for c in range(previous_first, code + 1):
+                categories[c] = fields[2]
+            continue
+        categories[code] = fields[2]
+        if fields[5] and not fields[5].startswith("<"):
+            decompositions[code] = [int(part, 16) for part in fields[5].split()]
+    marks = sorted(c for c, category in categories.items() if category == "Mn" and c < BMP_LIMIT)
+    pairs = []
+    for composite, parts in sorted(decompositions.items()):
+        if len(parts) == 2 and max(composite, *parts) < BMP_LIMIT and categories.get(parts[1]) == "Mn":
+            pairs.append((composite, parts[0], parts[1]))
+    return pairs, ranges_of(marks)
+
+
+def ranges_of(codes):
+    ranges = []
+    for c in codes:
+        if ranges and ranges[-1][1] == c - 1:
+            ranges[-1][1] = c
+        else:
+            ranges.append([c, c])
+    return ranges
+
+
+def write(path, origin, sections):
+    """Writes sections of records: a 'name count' line, then one record a line."""
+    lines = ["# facts from %s, written by tools/extract_facts.py; do not edit" % origin]
+    for name, records in sections:
+        lines.append("%s %d" % (name, len(records)))
+        lines.extend(records)
+    path.write_text("\n".join(lines) + "\n", encoding="ascii")
+
+
+def main():
+    if len(sys.argv) != 4:
+        fail("usage: extract_facts.py SOURCES_DIR UNICODE_DATA_TXT DATA_DIR")
+    sources, unicode_data, data = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
+
+    decode_1251, encode_1251 = read_bestfit(sources / "bestfit1251.txt")
+    write(data / "cp1251.map", "bestfit1251.txt (MBTABLE, WCTABLE)",
+          [("decode", ["%02X %04X" % pair for pair in decode_1251]),
+           ("encode", ["%04X %02X" % pair for pair in encode_1251])])
+    write(data / "cp866.map", "CP866.TXT",
+          [("decode", ["%02X %04X" % pair for pair in read_unicode_mapping(sources / "CP866.TXT")])])
+    write(data / "koi8r.map", "KOI8-R.TXT",
+          [("decode", ["%02X %04X" % pair for pair in read_unicode_mapping(sources / "KOI8-R.TXT")])])
+    write(data / "ibm_graph.map", "IBMGRAPH.TXT (code point, picture byte)",
+          [("picture", ["%04X %02X" % pair for pair in read_ibm_graph(sources / "IBMGRAPH.TXT")])])
+
+    pairs, mark_ranges = read_unicode_data(unicode_data)
+    write(data / "compositions.map", "UnicodeData.txt (canonical pairs base + Mn mark, BMP)",
+          [("compose", ["%04X %04X %04X" % pair for pair in pairs])])
+    write(data / "nonspacing_marks.map", "UnicodeData.txt (general category Mn, BMP)",
+          [("marks", ["%04X %04X" % tuple(r) for r in mark_ranges])])
+
+
+if __name__ == "__main__":
+    main()
