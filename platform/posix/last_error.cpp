@@ -7,6 +7,10 @@ thread_local DWORD last_error = ERROR_SUCCESS;
 
 }  // namespace
 
-DWORD WINAPI GetLastError(void) { return last_error; }
+DWORD WINAPI GetLastError(void) {
+    return last_error;
+}
 
-void WINAPI SetLastError(DWORD dwErrCode) { last_error = dwErrCode; }
+void WINAPI SetLastError(DWORD dwErrCode) {
+    last_error = dwErrCode;
+}

@@ -16,8 +16,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
         return fail_with(ERROR_INVALID_FLAGS);
     }
     if (lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
-        (cchWideChar > 0 && (lpWideCharStr == nullptr ||
-                             static_cast<const void*>(lpMultiByteStr) == static_cast<const void*>(lpWideCharStr)))) {
+        (cchWideChar > 0 && (lpWideCharStr == nullptr || static_cast<const void*>(lpMultiByteStr) ==
+                                                             static_cast<const void*>(lpWideCharStr)))) {
         return fail_with(ERROR_INVALID_PARAMETER);
     }
     const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);

@@ -17,8 +17,9 @@ bool find_composition(const single_byte_page& page, WCHAR unit, WCHAR mark, unsi
     }
     const std::uint32_t pair = (static_cast<std::uint32_t>(unit) << 16) | mark;
     const composition* end = page.compositions + page.composition_count;
-    const composition* found = std::lower_bound(
-        page.compositions, end, pair, [](const composition& entry, std::uint32_t key) { return entry.pair < key; });
+    const composition* found =
+        std::lower_bound(page.compositions, end, pair,
+                         [](const composition& entry, std::uint32_t key) { return entry.pair < key; });
     if (found == end || found->pair != pair) {
         return false;
     }
@@ -27,8 +28,8 @@ bool find_composition(const single_byte_page& page, WCHAR unit, WCHAR mark, unsi
 }
 
 template <bool WRITE>
-conversion_result encode_composing(const single_byte_page& page, const WCHAR* in, std::size_t n, unsigned char* out,
-                                   std::size_t capacity) {
+conversion_result encode_composing(const single_byte_page& page, const WCHAR* in, std::size_t n,
+                                   unsigned char* out, std::size_t capacity) {
     std::uint64_t written = 0;
     std::size_t i = 0;
     while (i < n) {

@@ -34,7 +34,8 @@ lead_byte classify(unsigned char b) {
 }
 
 template <bool WRITE>
-conversion_result decode(const unsigned char* in, std::size_t n, WCHAR* out, std::size_t capacity, bool strict) {
+conversion_result decode(const unsigned char* in, std::size_t n, WCHAR* out, std::size_t capacity,
+                         bool strict) {
     std::uint64_t written = 0;
     std::size_t i = 0;
     while (i < n) {
@@ -102,7 +103,8 @@ conversion_result decode(const unsigned char* in, std::size_t n, WCHAR* out, std
 
 conversion_result decode_utf8(const unsigned char* in, std::size_t n, WCHAR* out, std::size_t capacity,
                               bool strict) {
-    return out == nullptr ? decode<false>(in, n, out, capacity, strict) : decode<true>(in, n, out, capacity, strict);
+    return out == nullptr ? decode<false>(in, n, out, capacity, strict)
+                          : decode<true>(in, n, out, capacity, strict);
 }
 
 }  // namespace code_pages

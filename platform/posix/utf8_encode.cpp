@@ -12,8 +12,12 @@ namespace {
 constexpr std::uint64_t NON_ASCII_UNITS = 0xFF80FF80FF80FF80u;
 constexpr std::uint32_t REPLACEMENT = 0xFFFD;
 
-bool is_high_surrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(WCHAR unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool is_high_surrogate(WCHAR unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(WCHAR unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 template <bool WRITE>
 conversion_result encode(const WCHAR* in, std::size_t n, unsigned char* out, std::size_t capacity) {

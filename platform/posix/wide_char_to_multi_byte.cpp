@@ -20,8 +20,8 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
         return fail_with(ERROR_INVALID_PARAMETER);
     }
     if (lpWideCharStr == nullptr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
-        (cbMultiByte > 0 && (lpMultiByteStr == nullptr ||
-                             static_cast<const void*>(lpMultiByteStr) == static_cast<const void*>(lpWideCharStr)))) {
+        (cbMultiByte > 0 && (lpMultiByteStr == nullptr || static_cast<const void*>(lpMultiByteStr) ==
+                                                              static_cast<const void*>(lpWideCharStr)))) {
         return fail_with(ERROR_INVALID_PARAMETER);
     }
     const std::size_t n = input_units(lpWideCharStr, cchWideChar);
@@ -31,5 +31,6 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
     if (page == nullptr) {
         return finish(encode_utf8(lpWideCharStr, n, out, capacity));
     }
-    return finish(encode_single_byte(*page, lpWideCharStr, n, out, capacity, (dwFlags & WC_COMPOSITECHECK) != 0));
+    return finish(
+        encode_single_byte(*page, lpWideCharStr, n, out, capacity, (dwFlags & WC_COMPOSITECHECK) != 0));
 }
