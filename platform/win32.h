@@ -15,6 +15,10 @@
 #else
 #include "posix/win32_types.h"
 #include "posix/win32_code_pages.h"
+#include "posix/win32_files.h"
+#include "posix/win32_memory.h"
+#include "posix/win32_time.h"
+#include "posix/win32_message_box.h"
 #endif
 
 #endif

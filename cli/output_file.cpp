@@ -1,0 +1,135 @@
+// The output is never cut before its new content is safe.
+//
+// Creating the output with CREATE_ALWAYS and writing into it would destroy an
+// existing file before a byte of the new content is written: a full disk, a
+// file-size limit or an I/O error would leave it short or empty, and
+// converting a file onto itself would lose the file. So:
+//
+// 1. The output path is opened with no access, only to ask what it names.
+// 2. A regular file: its final path is resolved (so a symbolic link is
+//    followed and the file it points to is replaced, not the link). The bytes
+//    go to a new file beside it, named after it with the process id and a
+//    counter and created with CREATE_NEW (never someone else's file), which
+//    is written, checked for the count, flushed and closed; only then does
+//    ReplaceFileA put it in the place of the old file, with the old file's
+//    permission bits. Any failure deletes the new file and leaves the old.
+// 3. Nothing there yet: the same new file beside the path, moved into place
+//    with MoveFileExA; it gets the default permissions (0666 less the umask
+//    on POSIX).
+// 4. Anything else (a terminal, a pipe, /dev/null, a device) cannot be
+//    renamed over: it is opened with CREATE_ALWAYS and written directly.
+//
+// Only Win32 calls are used, with their documented meaning, so the same code
+// builds for Windows.
+#include "cli/output_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// How many names beside the output are tried before giving up; a name is
+// taken only by a run of the same process id that left its file behind.
+const DWORD NEW_FILE_ATTEMPTS = 100;
+// Room for ".", a process id, "-", a counter and ".cpconv-new" after the path.
+const std::size_t NEW_FILE_SUFFIX_BYTES = 40;
+
+// Writes every byte and checks the count; the data stays in `file`.
+bool write_whole(HANDLE file, LPCSTR block, DWORD length) {
+    DWORD written = 0;
+    return WriteFile(file, block, length, &written, nullptr) && written == length;
+}
+
+bool write_directly(const char* path, LPCSTR block, DWORD length) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool written = write_whole(file, block, length);
+    const bool closed = CloseHandle(file) != FALSE;
+    return written && closed;
+}
+
+// Creates a new file named after `target`; its name goes to `new_name`.
+HANDLE create_beside(const char* target, char* new_name, std::size_t new_name_bytes) {
+    const DWORD process = GetCurrentProcessId();
+    for (DWORD attempt = 0; attempt < NEW_FILE_ATTEMPTS; ++attempt) {
+        std::snprintf(new_name, new_name_bytes, "%s.%lu-%lu.cpconv-new", target, static_cast<unsigned long>(process),
+                      static_cast<unsigned long>(attempt));
+        HANDLE file = CreateFileA(new_name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block, DWORD length) {
+    const std::size_t name_bytes = std::strlen(target) + NEW_FILE_SUFFIX_BYTES;
+    char* new_name = static_cast<char*>(GlobalAlloc(GMEM_ZEROINIT, name_bytes));
+    if (new_name == nullptr) {
+        return false;
+    }
+    HANDLE file = create_beside(target, new_name, name_bytes);
+    if (file == INVALID_HANDLE_VALUE) {
+        GlobalFree(new_name);
+        return false;
+    }
+    bool done = write_whole(file, block, length) && FlushFileBuffers(file);
+    done = CloseHandle(file) && done;
+    if (done) {
+        done = target_exists ? ReplaceFileA(target, new_name, nullptr, 0, nullptr, nullptr) != FALSE
+                             : MoveFileExA(new_name, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    }
+    if (!done) {
+        DeleteFileA(new_name);
+    }
+    GlobalFree(new_name);
+    return done;
+}
+
+// The path of the open file with its symbolic links resolved, in a block the
+// caller releases, or NULL.
+char* final_path_of(HANDLE file) {
+    const DWORD needed = GetFinalPathNameByHandleA(file, nullptr, 0, 0);
+    if (needed == 0) {
+        return nullptr;
+    }
+    char* path = static_cast<char*>(GlobalAlloc(GMEM_ZEROINIT, needed));
+    if (path == nullptr) {
+        return nullptr;
+    }
+    const DWORD length = GetFinalPathNameByHandleA(file, path, needed, 0);
+    if (length == 0 || length >= needed) {
+        GlobalFree(path);
+        return nullptr;
+    }
+    return path;
+}
+
+}  // namespace
+
+bool write_output_file(const char* path, LPCSTR block, DWORD length) {
+    if (path == nullptr) {
+        return false;
+    }
+    HANDLE probe = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        // Nothing there that can be opened. Should a directory stand there,
+        // moving the new file into its place fails and the run says so.
+        return replace_with_new_file(path, false, block, length);
+    }
+    if (GetFileType(probe) != FILE_TYPE_DISK) {
+        CloseHandle(probe);
+        return write_directly(path, block, length);
+    }
+    char* target = final_path_of(probe);
+    CloseHandle(probe);
+    if (target == nullptr) {
+        return false;
+    }
+    const bool done = replace_with_new_file(target, true, block, length);
+    GlobalFree(target);
+    return done;
+}

@@ -1,0 +1,133 @@
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/file_handle.h"
+
+using posix_files::open_file;
+
+DWORD WINAPI GetFileType(HANDLE hFile) {
+    open_file* file = posix_files::file_of(hFile);
+    struct stat info;
+    if (file == nullptr || fstat(file->fd, &info) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (S_ISREG(info.st_mode)) {
+        return FILE_TYPE_DISK;
+    }
+    if (S_ISCHR(info.st_mode)) {
+        return FILE_TYPE_CHAR;
+    }
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+        return FILE_TYPE_PIPE;
+    }
+    return FILE_TYPE_UNKNOWN;
+}
+
+DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+    open_file* file = posix_files::file_of(hFile);
+    struct stat info;
+    if (file == nullptr || fstat(file->fd, &info) != 0 || info.st_size < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (lpFileSizeHigh != nullptr) {
+        *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size);
+}
+
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                     LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesRead != nullptr) {
+        *lpNumberOfBytesRead = 0;
+    }
+    open_file* file = posix_files::file_of(hFile);
+    if (file == nullptr) {
+        return FALSE;
+    }
+    if (lpOverlapped != nullptr || (lpBuffer == nullptr && nNumberOfBytesToRead != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    char* buffer = static_cast<char*>(lpBuffer);
+    DWORD done = 0;
+    // One read(2) moves at most about 2 GiB on Linux, so a regular file is
+    // read in a loop until the count or its end; a pipe or terminal returns
+    // what one read gave, as Windows does.
+    while (done < nNumberOfBytesToRead) {
+        const ssize_t got = read(file->fd, buffer + done, nNumberOfBytesToRead - done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (lpNumberOfBytesRead != nullptr) {
+                *lpNumberOfBytesRead = done;
+            }
+            return posix_files::fail_from_errno(ERROR_READ_FAULT);
+        }
+        done += static_cast<DWORD>(got);
+        if (got == 0 || !file->regular) {
+            break;
+        }
+    }
+    if (lpNumberOfBytesRead != nullptr) {
+        *lpNumberOfBytesRead = done;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                      LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesWritten != nullptr) {
+        *lpNumberOfBytesWritten = 0;
+    }
+    open_file* file = posix_files::file_of(hFile);
+    if (file == nullptr) {
+        return FALSE;
+    }
+    if (lpOverlapped != nullptr || (lpBuffer == nullptr && nNumberOfBytesToWrite != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const char* buffer = static_cast<const char*>(lpBuffer);
+    DWORD done = 0;
+    while (done < nNumberOfBytesToWrite) {
+        const ssize_t put = write(file->fd, buffer + done, nNumberOfBytesToWrite - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            if (lpNumberOfBytesWritten != nullptr) {
+                *lpNumberOfBytesWritten = done;
+            }
+            if (put == 0) {
+                errno = ENOSPC;
+            }
+            return posix_files::fail_from_errno(ERROR_WRITE_FAULT);
+        }
+        done += static_cast<DWORD>(put);
+    }
+    if (lpNumberOfBytesWritten != nullptr) {
+        *lpNumberOfBytesWritten = done;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
+    open_file* file = posix_files::file_of(hFile);
+    if (file == nullptr) {
+        return FALSE;
+    }
+    if (fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS) {
+        return posix_files::fail_from_errno(ERROR_WRITE_FAULT);
+    }
+    return TRUE;
+}
