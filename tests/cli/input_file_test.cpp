@@ -1,0 +1,121 @@
+#include "cli/input_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class InputFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/cpconv-input-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+    }
+    void TearDown() override {
+        const std::string command = "rm -rf '" + directory_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string path(const char* name) const { return directory_ + "/" + name; }
+    void write_file(const std::string& file, const std::string& bytes) const {
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        ASSERT_EQ(std::fclose(out), 0);
+    }
+    // A file of `size` bytes that takes no room on the disk.
+    void make_sparse(const std::string& file, off_t size) const {
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        ASSERT_EQ(close(fd), 0);
+    }
+
+    std::string directory_;
+};
+
+// The block holds the whole file and a zero after it.
+void expect_block(LPSTR block, const std::string& bytes) {
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(block, bytes.size()), bytes);
+    EXPECT_EQ(block[bytes.size()], '\0');
+    GlobalFree(block);
+}
+
+TEST_F(InputFile, ReadsARegularFileWholeWithATerminator) {
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) {
+        bytes.push_back(static_cast<char>(1 + i % 255));
+    }
+    write_file(path("in"), bytes);
+    expect_block(read_input_file(path("in").c_str()), bytes);
+}
+
+TEST_F(InputFile, EmptyFileIsOneZeroByte) {
+    write_file(path("empty"), "");
+    expect_block(read_input_file(path("empty").c_str()), "");
+}
+
+// A pipe has no size to ask for: it is read to its end, across more than one
+// growth of the block.
+TEST_F(InputFile, FifoIsReadToItsEnd) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i) {
+        bytes.push_back(static_cast<char>('a' + i % 26));
+    }
+    std::thread writer([&] {
+        const int fd = open(path("fifo").c_str(), O_WRONLY);
+        std::size_t done = 0;
+        while (fd >= 0 && done < bytes.size()) {
+            // Small pieces, so that the reader sees many short reads.
+            const std::size_t piece = bytes.size() - done < 4099 ? bytes.size() - done : 4099;
+            const ssize_t put = write(fd, bytes.data() + done, piece);
+            if (put <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        close(fd);
+    });
+    LPSTR block = read_input_file(path("fifo").c_str());
+    writer.join();
+    expect_block(block, bytes);
+}
+
+TEST_F(InputFile, RefusesWhatCannotBeOpened) {
+    EXPECT_EQ(read_input_file(nullptr), nullptr);
+    EXPECT_EQ(read_input_file(path("missing").c_str()), nullptr);
+    EXPECT_EQ(read_input_file(directory_.c_str()), nullptr);
+}
+
+// Only the low 32 bits of such sizes would have been read: 4 GiB + 5 bytes
+// would have become a 5-byte text, 4 GiB - 1 a block of 0 bytes.
+TEST_F(InputFile, RefusesFilesOf4GiBOrMoreAndOneByteShortOfIt) {
+    for (off_t size : {static_cast<off_t>(0x100000005LL), static_cast<off_t>(0x100000000LL),
+                       static_cast<off_t>(0xFFFFFFFFLL)}) {
+        make_sparse(path("huge"), size);
+        EXPECT_EQ(read_input_file(path("huge").c_str()), nullptr) << size;
+    }
+}
+
+// Another handle holding the file with share mode 0 keeps the run out.
+TEST_F(InputFile, RefusesAFileHeldExclusively) {
+    write_file(path("held"), "text");
+    HANDLE holder = CreateFileA(path("held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(read_input_file(path("held").c_str()), nullptr);
+    CloseHandle(holder);
+    expect_block(read_input_file(path("held").c_str()), "text");
+}
+
+}  // namespace
