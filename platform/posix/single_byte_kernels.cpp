@@ -8,13 +8,38 @@ namespace code_pages {
 
 namespace {
 
-// The byte of the precomposed character for unit followed by mark, if the
-// page can write one. Marks outside the page's range are rejected with one
-// comparison, so text without marks pays nothing more.
-bool find_composition(const single_byte_page& page, WCHAR unit, WCHAR mark, unsigned char* byte) {
-    if (static_cast<WCHAR>(mark - page.first_mark) > static_cast<WCHAR>(page.last_mark - page.first_mark)) {
-        return false;
+bool may_be_mark(const single_byte_page& page, WCHAR unit) {
+    return static_cast<WCHAR>(unit - page.first_mark) <= static_cast<WCHAR>(page.last_mark - page.first_mark);
+}
+
+// The first unit at or after from that may be a mark of one of the page's
+// compositions, or n.
+std::size_t next_possible_mark(const single_byte_page& page, const WCHAR* in, std::size_t from,
+                               std::size_t n) {
+    // Blocks tested without an early exit, which the compiler can turn into
+    // vector code; marks are rare, so most blocks are passed whole.
+    constexpr std::size_t BLOCK = 32;
+    const WCHAR first = page.first_mark;
+    const WCHAR span = static_cast<WCHAR>(page.last_mark - page.first_mark);
+    while (n - from >= BLOCK) {
+        unsigned hits = 0;
+        for (std::size_t k = 0; k < BLOCK; ++k) {
+            hits |= static_cast<unsigned>(static_cast<WCHAR>(in[from + k] - first) <= span);
+        }
+        if (hits != 0) {
+            break;
+        }
+        from += BLOCK;
     }
+    while (from < n && !may_be_mark(page, in[from])) {
+        ++from;
+    }
+    return from;
+}
+
+// The byte of the precomposed character for unit followed by mark, if the
+// page can write one.
+bool find_composition(const single_byte_page& page, WCHAR unit, WCHAR mark, unsigned char* byte) {
     const std::uint32_t pair = (static_cast<std::uint32_t>(unit) << 16) | mark;
     const composition* end = page.compositions + page.composition_count;
     const composition* found =
@@ -27,16 +52,45 @@ bool find_composition(const single_byte_page& page, WCHAR unit, WCHAR mark, unsi
     return true;
 }
 
+void encode_run(const single_byte_page& page, const WCHAR* in, std::size_t n, unsigned char* out) {
+    // The tables in locals: a store through unsigned char may alias anything,
+    // so reading them through page would reload both pointers for every unit.
+    const unsigned char* const index = page.encode_index;
+    const unsigned char(*const blocks)[256] = page.encode_blocks;
+    for (std::size_t i = 0; i < n; ++i) {
+        const WCHAR unit = in[i];
+        out[i] = blocks[index[unit >> 8]][unit & 0xFF];
+    }
+}
+
+// The text goes in runs: every unit up to the one before a possible mark is
+// written by the table alone, since no mark follows it; only that last unit
+// is looked up as a pair with the mark.
 template <bool WRITE>
 conversion_result encode_composing(const single_byte_page& page, const WCHAR* in, std::size_t n,
                                    unsigned char* out, std::size_t capacity) {
     std::uint64_t written = 0;
     std::size_t i = 0;
     while (i < n) {
-        unsigned char byte;
+        const std::size_t mark = next_possible_mark(page, in, i + 1, n);
+        const std::size_t run_end = mark == n ? n : mark - 1;
+        const std::size_t run = run_end - i;
+        if (WRITE) {
+            if (capacity - written < run) {
+                encode_run(page, in + i, capacity - written, out + written);
+                return {conversion_status::insufficient_buffer, capacity};
+            }
+            encode_run(page, in + i, run, out + written);
+        }
+        written += run;
+        i = run_end;
+        if (i == n) {
+            break;
+        }
         // Only the first mark after a base composes with it: after a pair the
         // scan goes on at the unit after the mark, which is then taken on its own.
-        if (i + 1 < n && find_composition(page, in[i], in[i + 1], &byte)) {
+        unsigned char byte;
+        if (find_composition(page, in[i], in[i + 1], &byte)) {
             i += 2;
         } else {
             byte = encode_unit(page, in[i]);
@@ -78,9 +132,7 @@ conversion_result encode_single_byte(const single_byte_page& page, const WCHAR* 
         return {conversion_status::ok, n};
     }
     const std::size_t fits = std::min(n, capacity);
-    for (std::size_t i = 0; i < fits; ++i) {
-        out[i] = encode_unit(page, in[i]);
-    }
+    encode_run(page, in, fits, out);
     return {fits == n ? conversion_status::ok : conversion_status::insufficient_buffer, fits};
 }
 

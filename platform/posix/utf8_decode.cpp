@@ -56,7 +56,11 @@ conversion_result decode(const unsigned char* in, std::size_t n, WCHAR* out, std
         std::uint32_t code_point = b0;
         std::size_t length = 1;
         bool well_formed = true;
-        if (b0 >= 0x80) {
+        if (b0 >= 0xC2 && b0 <= 0xDF && n - i >= 2 && (in[i + 1] & 0xC0) == 0x80) {
+            // Two bytes, the form of all Cyrillic letters: well-formed as it stands.
+            code_point = ((b0 & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu);
+            length = 2;
+        } else if (b0 >= 0x80) {
             const lead_byte lead = classify(b0);
             // A maximal subpart: the longest prefix of a well-formed sequence,
             // at least one byte. An ill-formed one becomes one U+FFFD.
