@@ -1,0 +1,429 @@
+"""The built program on real files: outcomes, output bytes, and the sound
+behaviours where a plain reading of the run would lose or corrupt data.
+
+Usage: runs_test.py PATH-OF-CPCONV"""
+
+import fcntl
+import os
+import stat
+import subprocess
+import tempfile
+import threading
+import unittest
+
+import cpconv_run
+from cpconv_run import (CANNOT_CREATE, CANNOT_OPEN, COMPLETED, CONVERT_ERROR, UNKNOWN_SET, run)
+
+# The four names and Python's codec for what each means on POSIX.
+CODECS = {"DOS": "cp866", "KOI8": "koi8_r", "UTF8": "utf-8", "CP_1251": "cp1251"}
+
+# Russian text that all four sets can hold.
+RUSSIAN = ("Съешь же ещё этих мягких французских булок, да выпей чаю.\r\n"
+           "ЁЖИК В ТУМАНЕ: 1234567890 (abc) [xyz]!?\n"
+           "\tэхо-ответ; объём 100%\n")
+
+
+def single_byte_page(codec):
+    """Every byte of a page and its character, from Python's codec; 1251 leaves
+    0x98 undefined and the system decodes it as U+0098."""
+    characters = {}
+    for byte in range(1, 256):
+        try:
+            characters[byte] = bytes([byte]).decode(codec)
+        except UnicodeDecodeError:
+            characters[byte] = chr(byte)
+    return characters
+
+
+class Workspace(unittest.TestCase):
+    def setUp(self):
+        self._directory = tempfile.TemporaryDirectory(prefix="cpconv-e2e-")
+        self.dir = self._directory.name
+
+    def tearDown(self):
+        self._directory.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def listing(self):
+        return sorted(os.listdir(self.dir))
+
+    def assertCompleted(self, result):
+        self.assertEqual(result.status, 0, result.stderr)
+        self.assertRegex(result.stderr, COMPLETED)
+        self.assertEqual(result.stdout, b"")
+
+    def assertFailed(self, result, notice):
+        self.assertEqual((result.status, result.stderr, result.stdout), (255, notice, b""))
+
+
+class Outcomes(Workspace):
+    """Each of the five outcomes: its notice on standard error, byte for byte,
+    and its exit status; and what an error leaves of the output."""
+
+    def error_runs(self):
+        self.write("in.txt", "Привет".encode("cp866"))
+        self.write("bad.txt", b"ok \xC3\x28 not UTF-8")
+        return [
+            ("unknown source", ["UTF-8", "DOS", "in.txt", "out.txt"], UNKNOWN_SET),
+            ("unknown destination", ["DOS", "CP1251", "in.txt", "out.txt"], UNKNOWN_SET),
+            ("names are tested before the input", ["KOI8-R", "DOS", "missing.txt", "out.txt"], UNKNOWN_SET),
+            ("missing input", ["DOS", "UTF8", "missing.txt", "out.txt"], CANNOT_OPEN),
+            ("input is a directory", ["DOS", "UTF8", ".", "out.txt"], CANNOT_OPEN),
+            ("input does not decode", ["UTF8", "DOS", "bad.txt", "out.txt"], CONVERT_ERROR),
+        ]
+
+    def test_each_error_has_its_notice_and_status_255_and_creates_no_output(self):
+        for what, args, notice in self.error_runs():
+            with self.subTest(what):
+                self.assertFailed(run(args, cwd=self.dir), notice)
+                self.assertNotIn("out.txt", self.listing())
+
+    def test_each_error_leaves_an_existing_output_untouched(self):
+        for what, args, notice in self.error_runs():
+            with self.subTest(what):
+                self.write("out.txt", b"earlier content\0")
+                os.chmod(self.path("out.txt"), 0o640)
+                before = os.stat(self.path("out.txt"))
+                self.assertFailed(run(args, cwd=self.dir), notice)
+                self.assertEqual(self.read("out.txt"), b"earlier content\0")
+                after = os.stat(self.path("out.txt"))
+                self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
+
+    def test_output_in_a_missing_directory_cannot_be_created(self):
+        original = self.write("in.txt", "Привет".encode("cp866"))
+        result = run(["DOS", "UTF8", "in.txt", "no/such/dir/out.txt"], cwd=self.dir)
+        self.assertFailed(result, CANNOT_CREATE)
+        self.assertEqual(self.read("in.txt"), "Привет".encode("cp866"))
+        self.assertEqual(self.listing(), ["in.txt"])
+        self.assertTrue(os.path.exists(original))
+
+    def test_output_that_is_a_directory_cannot_be_created(self):
+        self.write("in.txt", b"text")
+        os.mkdir(self.path("out"))
+        self.assertFailed(run(["DOS", "UTF8", "in.txt", "out"], cwd=self.dir), CANNOT_CREATE)
+        self.assertEqual(self.listing(), ["in.txt", "out"])
+        self.assertEqual(os.listdir(self.path("out")), [])
+
+    def test_success_shows_the_running_time(self):
+        self.write("in.txt", b"text")
+        result = run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir)
+        self.assertCompleted(result)
+        elapsed = int(COMPLETED.match(result.stderr).group(1))
+        self.assertTrue(0 <= elapsed < 60000, elapsed)
+
+
+class OutputBytes(Workspace):
+    """The output is the text in the destination set and exactly one zero."""
+
+    def convert(self, source, destination, data):
+        self.write("in.txt", data)
+        result = run([source, destination, "in.txt", "out.txt"], cwd=self.dir)
+        self.assertCompleted(result)
+        return self.read("out.txt")
+
+    def test_russian_text_between_every_pair_of_sets(self):
+        for source, source_codec in CODECS.items():
+            for destination, destination_codec in CODECS.items():
+                with self.subTest(source=source, destination=destination):
+                    out = self.convert(source, destination, RUSSIAN.encode(source_codec))
+                    self.assertEqual(out, RUSSIAN.encode(destination_codec) + b"\0")
+
+    def test_every_byte_of_each_single_byte_page_decodes_to_its_character(self):
+        for name in ("DOS", "KOI8", "CP_1251"):
+            with self.subTest(name):
+                page = single_byte_page(CODECS[name])
+                out = self.convert(name, "UTF8", bytes(range(1, 256)))
+                expected = "".join(page[b] for b in range(1, 256)).encode("utf-8") + b"\0"
+                self.assertEqual(out, expected)
+
+    def test_every_character_of_each_single_byte_page_encodes_to_its_byte(self):
+        for name in ("DOS", "KOI8", "CP_1251"):
+            with self.subTest(name):
+                page = single_byte_page(CODECS[name])
+                text = "".join(page[b] for b in range(1, 256))
+                out = self.convert("UTF8", name, text.encode("utf-8"))
+                self.assertEqual(out, bytes(range(1, 256)) + b"\0")
+
+    def test_edge_texts(self):
+        cases = [
+            ("empty input is one zero byte", "DOS", "UTF8", b"", b"\0"),
+            ("the text ends at its first zero", "DOS", "UTF8", b"ab\0\x80\x81", b"ab\0"),
+            ("a BOM is kept", "UTF8", "UTF8", b"\xEF\xBB\xBFtext", b"\xEF\xBB\xBFtext\0"),
+            ("no BOM is added", "DOS", "UTF8", b"\x80", "А".encode("utf-8") + b"\0"),
+            ("a missing character becomes ?", "UTF8", "KOI8", "中x".encode("utf-8"), b"?x\0"),
+            ("a character above U+FFFF is one ? per unit", "UTF8", "DOS", "😀".encode("utf-8"), b"??\0"),
+            ("guillemets and dash keep a look-alike in 866", "UTF8", "DOS", "«—»".encode("utf-8"), b'<->\0'),
+            ("line ends pass unchanged", "KOI8", "CP_1251", b"a\r\nb\rc\n", b"a\r\nb\rc\n\0"),
+        ]
+        for what, source, destination, data, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(self.convert(source, destination, data), expected)
+
+    def test_a_longer_existing_output_is_replaced_whole(self):
+        self.write("out.txt", b"x" * 10000)
+        self.assertEqual(self.convert("DOS", "UTF8", b"short"), b"short\0")
+
+    def test_a_file_converted_onto_itself(self):
+        self.write("same.txt", RUSSIAN.encode("cp866"))
+        result = run(["DOS", "KOI8", "same.txt", "same.txt"], cwd=self.dir)
+        self.assertCompleted(result)
+        self.assertEqual(self.read("same.txt"), RUSSIAN.encode("koi8_r") + b"\0")
+        self.assertEqual(self.listing(), ["same.txt"])
+
+    def test_arguments_after_the_fourth_are_ignored(self):
+        self.write("in.txt", RUSSIAN.encode("cp1251"))
+        result = run(["CP_1251", "UTF8", "in.txt", "out.txt", "KOI8", "other.txt", "--help"], cwd=self.dir)
+        self.assertCompleted(result)
+        self.assertEqual(self.read("out.txt"), RUSSIAN.encode("utf-8") + b"\0")
+        self.assertEqual(self.listing(), ["in.txt", "out.txt"])
+
+    def test_names_fold_ascii_case(self):
+        self.write("in.txt", "Ёж".encode("koi8_r"))
+        self.assertCompleted(run(["koi8", "Utf8", "in.txt", "out.txt"], cwd=self.dir))
+        self.assertEqual(self.read("out.txt"), "Ёж".encode("utf-8") + b"\0")
+
+
+class MissingArguments(Workspace):
+    """A missing argument is never read: it is a name not in the table, an
+    input that cannot be opened, an output that cannot be created."""
+
+    def test_fewer_than_four_arguments(self):
+        self.write("in.txt", b"text")
+        cases = [
+            ([], UNKNOWN_SET),
+            (["DOS"], UNKNOWN_SET),
+            (["DOS", "UTF8"], CANNOT_OPEN),
+            (["DOS", "UTF8", "in.txt"], CANNOT_CREATE),
+        ]
+        for args, notice in cases:
+            with self.subTest(args=args):
+                self.assertFailed(run(args, cwd=self.dir), notice)
+                self.assertEqual(self.listing(), ["in.txt"])
+
+
+class LargeAndShortInputs(Workspace):
+    def sparse(self, name, size):
+        with open(self.path(name), "wb") as f:
+            f.truncate(size)
+
+    def test_inputs_of_4_GiB_or_more_are_refused_before_any_allocation(self):
+        # Read by its low 32 bits, 4 GiB + 3 would have become a 3-byte text;
+        # the address-space limit shows that no block of its size is taken.
+        for size in (1 << 32, (1 << 32) + 3, (1 << 32) - 1, 1 << 40):
+            with self.subTest(size=size):
+                self.sparse("huge.txt", size)
+                limit = None if cpconv_run.SANITIZED else 64 << 20
+                result = run(["DOS", "UTF8", "huge.txt", "out.txt"], cwd=self.dir, address_space=limit)
+                self.assertFailed(result, CANNOT_OPEN)
+                self.assertNotIn("out.txt", self.listing())
+
+    def test_a_read_shorter_than_the_size_is_refused(self):
+        # Files under /sys claim a size of a page and hold less.
+        candidates = ["/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling",
+                      "/sys/power/state", "/sys/kernel/uevent_seqnum"]
+        for candidate in candidates:
+            try:
+                size = os.stat(candidate).st_size
+                with open(candidate, "rb") as f:
+                    content = f.read()
+            except OSError:
+                continue
+            if 0 < len(content) < size:
+                result = run(["DOS", "UTF8", candidate, "out.txt"], cwd=self.dir)
+                self.assertFailed(result, CANNOT_OPEN)
+                self.assertNotIn("out.txt", self.listing())
+                return
+        self.skipTest("no file here reads shorter than its size")
+
+    def test_an_input_read_from_a_pipe_to_its_end(self):
+        data = (RUSSIAN * 5000).encode("cp866")  # several reads of a pipe
+        result = run(["DOS", "UTF8", "/dev/stdin", "out.txt"], cwd=self.dir, input_bytes=data)
+        self.assertCompleted(result)
+        self.assertEqual(self.read("out.txt"), (RUSSIAN * 5000).encode("utf-8") + b"\0")
+
+
+@unittest.skipIf(cpconv_run.SANITIZED, "the sanitizers' shadow memory does not fit under an address-space limit")
+class FailedAllocations(Workspace):
+    """With the address space limited, the block that does not fit fails the
+    run with its notice instead of being written through."""
+
+    MIB = 1 << 20
+
+    @classmethod
+    def setUpClass(cls):
+        # What the program and its libraries take before the first block: the
+        # smallest limit under which a tiny run completes, with room to spare.
+        with tempfile.TemporaryDirectory(prefix="cpconv-e2e-") as directory:
+            with open(os.path.join(directory, "in.txt"), "wb") as f:
+                f.write(b"text")
+            for megabytes in range(4, 257, 4):
+                result = run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=directory,
+                             address_space=megabytes * cls.MIB)
+                if result.completed:
+                    cls.BASELINE = (megabytes + 8) * cls.MIB
+                    return
+        raise unittest.SkipTest("the program does not run under any address-space limit")
+
+    def test_no_room_for_the_input_block(self):
+        with open(self.path("in.txt"), "wb") as f:
+            f.truncate(256 * self.MIB)
+        result = run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir,
+                     address_space=self.BASELINE + 64 * self.MIB)
+        self.assertFailed(result, CANNOT_OPEN)
+        self.assertNotIn("out.txt", self.listing())
+
+    def test_no_room_for_the_wide_block(self):
+        self.write("in.txt", b"a" * (64 * self.MIB))
+        # The input fits; twice its size in UTF-16 does not.
+        result = run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir,
+                     address_space=self.BASELINE + 96 * self.MIB)
+        self.assertFailed(result, CONVERT_ERROR)
+        self.assertNotIn("out.txt", self.listing())
+
+    def test_no_room_for_the_output_block(self):
+        # 32 MiB of Cyrillic: input 32, wide 64, UTF-8 output 64 MiB. Input and
+        # wide (96) fit together; wide and output (128) do not.
+        self.write("in.txt", b"\xAE" * (32 * self.MIB))
+        self.write("out.txt", b"earlier\0")
+        result = run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir,
+                     address_space=self.BASELINE + 104 * self.MIB)
+        self.assertFailed(result, CONVERT_ERROR)
+        self.assertEqual(self.read("out.txt"), b"earlier\0")
+
+    def test_the_same_limit_with_room_enough_succeeds(self):
+        # The limits above fail for the blocks, not for the program itself.
+        self.write("in.txt", b"\xAE" * self.MIB)
+        result = run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir,
+                     address_space=self.BASELINE + 64 * self.MIB)
+        self.assertCompleted(result)
+        self.assertEqual(self.read("out.txt"), "о".encode("utf-8") * self.MIB + b"\0")
+
+
+class FailedWrites(Workspace):
+    def test_a_full_device(self):
+        self.write("in.txt", b"text")
+        self.assertFailed(run(["DOS", "UTF8", "in.txt", "/dev/full"], cwd=self.dir), CANNOT_CREATE)
+
+    def test_a_file_converted_onto_itself_survives_a_write_that_fails(self):
+        # The UTF-8 output is twice the 866 input: under a file-size limit
+        # between the two, the write fails half way.
+        original = (RUSSIAN * 2000).encode("cp866")
+        self.write("same.txt", original)
+        os.chmod(self.path("same.txt"), 0o600)
+        result = run(["DOS", "UTF8", "same.txt", "same.txt"], cwd=self.dir,
+                     file_size=len(original) + len(original) // 2)
+        self.assertFailed(result, CANNOT_CREATE)
+        self.assertEqual(self.read("same.txt"), original)
+        self.assertEqual(self.listing(), ["same.txt"])
+
+    def test_a_new_output_that_fails_leaves_nothing(self):
+        self.write("in.txt", (RUSSIAN * 2000).encode("cp866"))
+        result = run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir, file_size=4096)
+        self.assertFailed(result, CANNOT_CREATE)
+        self.assertEqual(self.listing(), ["in.txt"])
+
+
+class SafeReplacement(Workspace):
+    def test_permission_bits_are_kept(self):
+        self.write("in.txt", b"text")
+        for mode in (0o600, 0o640, 0o604, 0o755, 0o444 if os.geteuid() == 0 else 0o700):
+            with self.subTest(mode=oct(mode)):
+                self.write("out.txt", b"old")
+                os.chmod(self.path("out.txt"), mode)
+                self.assertCompleted(run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir))
+                self.assertEqual(stat.S_IMODE(os.stat(self.path("out.txt")).st_mode), mode)
+                self.assertEqual(self.read("out.txt"), b"text\0")
+                self.assertEqual(self.listing(), ["in.txt", "out.txt"])
+
+    def test_a_new_output_gets_0666_less_the_umask(self):
+        self.write("in.txt", b"text")
+        for umask, mode in ((0o022, 0o644), (0o027, 0o640), (0o077, 0o600), (0, 0o666)):
+            with self.subTest(umask=oct(umask)):
+                self.assertCompleted(run(["DOS", "UTF8", "in.txt", "new.txt"], cwd=self.dir, umask=umask))
+                self.assertEqual(stat.S_IMODE(os.stat(self.path("new.txt")).st_mode), mode)
+                os.unlink(self.path("new.txt"))
+
+    def test_a_symbolic_link_is_followed_not_replaced(self):
+        self.write("in.txt", "Ёж".encode("cp866"))
+        os.mkdir(self.path("real"))
+        self.write("real/target.txt", b"old content that is longer")
+        os.chmod(self.path("real/target.txt"), 0o640)
+        os.symlink("real/target.txt", self.path("link.txt"))
+        os.symlink("link.txt", self.path("link2.txt"))
+        self.assertCompleted(run(["DOS", "UTF8", "in.txt", "link2.txt"], cwd=self.dir))
+        self.assertTrue(os.path.islink(self.path("link.txt")))
+        self.assertTrue(os.path.islink(self.path("link2.txt")))
+        self.assertEqual(self.read("real/target.txt"), "Ёж".encode("utf-8") + b"\0")
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("real/target.txt")).st_mode), 0o640)
+        self.assertEqual(sorted(os.listdir(self.path("real"))), ["target.txt"])
+
+    def test_a_hard_linked_output_gets_the_new_content_under_its_name(self):
+        self.write("in.txt", b"new")
+        self.write("out.txt", b"old")
+        self.assertCompleted(run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir))
+        self.assertEqual(self.read("out.txt"), b"new\0")
+
+    def test_devices_are_written_directly(self):
+        self.write("in.txt", b"text")
+        self.assertCompleted(run(["DOS", "UTF8", "in.txt", "/dev/null"], cwd=self.dir))
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+
+    def test_standard_output_as_a_pipe(self):
+        self.write("in.txt", "Ёж".encode("koi8_r"))
+        result = run(["KOI8", "UTF8", "in.txt", "/dev/stdout"], cwd=self.dir)
+        self.assertEqual(result.status, 0, result.stderr)
+        self.assertRegex(result.stderr, COMPLETED)
+        self.assertEqual(result.stdout, "Ёж".encode("utf-8") + b"\0")
+
+    def test_a_named_pipe_is_written_not_renamed_over(self):
+        self.write("in.txt", b"through the pipe")
+        os.mkfifo(self.path("fifo"))
+        received = []
+
+        def reader():
+            with open(self.path("fifo"), "rb") as f:
+                received.append(f.read())
+
+        thread = threading.Thread(target=reader)
+        thread.start()
+        result = run(["DOS", "UTF8", "in.txt", "fifo"], cwd=self.dir)
+        thread.join(timeout=60)
+        self.assertCompleted(result)
+        self.assertEqual(received, [b"through the pipe\0"])
+        self.assertTrue(stat.S_ISFIFO(os.stat(self.path("fifo")).st_mode))
+        self.assertEqual(self.listing(), ["fifo", "in.txt"])
+
+
+class ExclusiveUse(Workspace):
+    """Share mode 0: a file that another holder keeps locked is not used."""
+
+    def test_a_locked_input_cannot_be_opened(self):
+        self.write("in.txt", b"text")
+        with open(self.path("in.txt"), "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            self.assertFailed(run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir), CANNOT_OPEN)
+        self.assertNotIn("out.txt", self.listing())
+
+    def test_a_locked_output_is_not_replaced(self):
+        self.write("in.txt", b"text")
+        self.write("out.txt", b"held")
+        with open(self.path("out.txt"), "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            self.assertFailed(run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir), CANNOT_CREATE)
+        self.assertEqual(self.read("out.txt"), b"held")
+        self.assertEqual(self.listing(), ["in.txt", "out.txt"])
+
+
+if __name__ == "__main__":
+    cpconv_run.main()
