@@ -110,13 +110,10 @@ void check_encoding(const page_case& page, const std::vector<WCHAR>& units, unsi
 }
 
 // The program's own road: decode strictly, then encode into every page.
-void check_transcoding(const std::vector<char>& text, unsigned selector) {
-    for (const page_case& source : PAGES) {
-        const checked_calls::conversion<WCHAR> wide =
-            checked_calls::decode_terminated(source.code_page, MB_ERR_INVALID_CHARS, text, selector);
-        if (!wide.ok) {
-            continue;
-        }
+void check_transcoding(const page_case& source, const std::vector<char>& text, unsigned selector) {
+    const checked_calls::conversion<WCHAR> wide =
+        checked_calls::decode_terminated(source.code_page, MB_ERR_INVALID_CHARS, text, selector);
+    if (wide.ok) {
         for (const page_case& destination : PAGES) {
             for (DWORD flags : encode_flags(destination)) {
                 checked_calls::encode_terminated(destination.code_page, flags, wide.units, selector);
@@ -131,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    const unsigned selector = data[0];
+    const std::size_t page_count = sizeof PAGES / sizeof PAGES[0];
+    const page_case& page = PAGES[data[0] % page_count];
+    const unsigned selector = data[0] / page_count;
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const std::size_t n = size - 1;
 
@@ -139,12 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < units.size(); ++i) {
         units[i] = static_cast<WCHAR>(data[1 + 2 * i] | data[2 + 2 * i] << 8);
     }
-    for (const page_case& page : PAGES) {
-        check_decoding(page, bytes, n, selector);
-        if (!units.empty()) {
-            check_encoding(page, units, selector);
-        }
+    check_decoding(page, bytes, n, selector);
+    if (!units.empty()) {
+        check_encoding(page, units, selector);
     }
-    check_transcoding(std::vector<char>(bytes, bytes + n), selector);
+    check_transcoding(page, std::vector<char>(bytes, bytes + n), selector);
     return 0;
 }
