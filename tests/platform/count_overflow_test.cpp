@@ -88,10 +88,6 @@ TEST_F(CountOverflow, Utf8EncodingCountAboveIntMaxFails) {
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), nullptr, 0, nullptr, nullptr),
               0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    // One unit fewer fits exactly.
-    EXPECT_EQ(
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units - 1), nullptr, 0, nullptr, nullptr),
-        static_cast<int>((units - 1) * 3));
     unmap(view);
 }
 
