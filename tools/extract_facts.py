@@ -107,6 +107,16 @@ def read_unicode_data(path):
     return pairs, ranges_of(marks)
 
 
+def unicode_version(unicode_data):
+    """The version of the Unicode Character Database, from the first line of DerivedAge.txt beside
+    UnicodeData.txt ("# DerivedAge-15.0.0.txt"); UnicodeData.txt itself does not state it."""
+    age = unicode_data.with_name("DerivedAge.txt")
+    first = age.read_text(encoding="utf-8").split("\n", 1)[0] if age.exists() else ""
+    if not first.startswith("# DerivedAge-") or not first.endswith(".txt"):
+        fail("cannot tell the version of %s from %s" % (unicode_data, age))
+    return first[len("# DerivedAge-"):-len(".txt")]
+
+
 def ranges_of(codes):
     ranges = []
     for c in codes:
@@ -143,9 +153,10 @@ def main():
           [("picture", ["%04X %02X" % pair for pair in read_ibm_graph(sources / "IBMGRAPH.TXT")])])
 
     pairs, mark_ranges = read_unicode_data(unicode_data)
-    write(data / "compositions.map", "UnicodeData.txt (canonical pairs base + Mn mark, BMP)",
+    origin = "UnicodeData.txt %s" % unicode_version(unicode_data)
+    write(data / "compositions.map", origin + " (canonical pairs base + Mn mark, BMP)",
           [("compose", ["%04X %04X %04X" % pair for pair in pairs])])
-    write(data / "nonspacing_marks.map", "UnicodeData.txt (general category Mn, BMP)",
+    write(data / "nonspacing_marks.map", origin + " (general category Mn, BMP)",
           [("marks", ["%04X %04X" % tuple(r) for r in mark_ranges])])
 
 
