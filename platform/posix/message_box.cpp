@@ -9,20 +9,6 @@
 
 namespace {
 
-void write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-}
-
 // Nobody can press OK: the notice becomes one line of the log.
 void log_notice(const std::u16string& caption, const std::u16string& text) {
     std::u16string line = caption + u": " + text;
@@ -30,7 +16,7 @@ void log_notice(const std::u16string& caption, const std::u16string& text) {
         line.pop_back();
     }
     line += u'\n';
-    write_all(STDERR_FILENO, message_box_text::to_code_page(line, CP_UTF8));
+    message_box_text::write_text(STDERR_FILENO, message_box_text::to_code_page(line, CP_UTF8));
 }
 
 }  // namespace

@@ -71,20 +71,6 @@ std::u16string draw(const std::u16string& caption, const std::u16string& text, U
     return screen;
 }
 
-void write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-}
-
 // What a signal handler needs to put the terminal back before the process
 // ends; set only while the box waits.
 int g_terminal = -1;
@@ -143,7 +129,7 @@ void show_and_wait(int terminal, const std::u16string& caption, const std::u16st
         // pressed while it is on screen dismisses it.
         tcsetattr(terminal, TCSAFLUSH, &waiting);
     }
-    write_all(terminal, message_box_text::to_code_page(screen, code_page));
+    message_box_text::write_text(terminal, message_box_text::to_code_page(screen, code_page));
     wait_for_enter(terminal);
     if (modes_saved) {
         tcsetattr(terminal, TCSANOW, &g_saved_modes);

@@ -1,9 +1,11 @@
 #include "platform/posix/message_box_text.h"
 
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 
 #include <langinfo.h>
+#include <unistd.h>
 
 namespace message_box_text {
 
@@ -53,6 +55,20 @@ UINT terminal_code_page() {
         return 1251;
     }
     return CP_UTF8;
+}
+
+void write_text(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(put);
+    }
 }
 
 }  // namespace message_box_text

@@ -19,6 +19,10 @@ std::string to_code_page(const std::u16string& text, UINT code_page);
 // 866 or 1251, else UTF-8.
 UINT terminal_code_page();
 
+// Writes all of `bytes` to `fd`; a notice that cannot be written is dropped,
+// as a message box that cannot be drawn would be.
+void write_text(int fd, const std::string& bytes);
+
 }  // namespace message_box_text
 
 #endif

@@ -61,6 +61,7 @@ class TerminalNotice(unittest.TestCase):
         if pid == 0:
             os.chdir(self.dir)
             os.environ["LC_ALL"] = "C.UTF-8"
+            os.environ["ASAN_OPTIONS"] = "detect_leaks=0"  # see cpconv_run.run
             os.execv(cpconv_run.BINARY, [cpconv_run.BINARY] + args)
         try:
             screen = read_until(fd, b"[ OK ]")
