@@ -109,9 +109,9 @@ def compositions_for(encode, pairs, is_mark):
     return sorted(result)
 
 
-def two_level(encode):
-    """Splits a 64 Ki-entry table into a 256-entry block index and the distinct 256-entry blocks."""
-    blocks = []
+def two_level(encode, blocks):
+    """Splits a 64 Ki-entry table into a 256-entry index of 256-entry blocks, adding the blocks not yet
+    in blocks (the pool that all pages share: many blocks are alike from page to page)."""
     index = []
     for high in range(256):
         block = tuple(encode.get((high << 8) | low, DEFAULT_BYTE) for low in range(BLOCK))
@@ -120,7 +120,7 @@ def two_level(encode):
         index.append(blocks.index(block))
     if len(blocks) > 256:
         fail("more than 256 distinct encoding blocks")
-    return index, blocks
+    return index
 
 
 def hex_rows(values, width, per_row, indent="    "):
@@ -129,22 +129,25 @@ def hex_rows(values, width, per_row, indent="    "):
     return "\n".join(indent + ", ".join(items[i:i + per_row]) + "," for i in range(0, len(items), per_row))
 
 
-def emit_page(name, decode, encode, compositions):
-    index, blocks = two_level(encode)
+def emit_page(name, decode, index, compositions):
     marks = [key & 0xFFFF for key, _ in compositions]
     out = []
     out.append("const WCHAR %s_DECODE[256] = {\n%s\n};\n" % (name, hex_rows(decode, 4, 8)))
     out.append("const unsigned char %s_ENCODE_INDEX[256] = {\n%s\n};\n" % (name, hex_rows(index, 2, 16)))
-    out.append("const unsigned char %s_ENCODE_BLOCKS[%d][256] = {" % (name, len(blocks)))
-    for block in blocks:
-        out.append("    {\n%s\n    }," % hex_rows(block, 2, 16, "        "))
-    out.append("};\n")
     out.append("const composition %s_COMPOSITIONS[%d] = {" % (name, len(compositions)))
     for key, byte in compositions:
         out.append("    {0x%08X, 0x%02X}," % (key, byte))
     out.append("};\n")
-    sizes = {"decode": 2 * 256, "encode": 256 + 256 * len(blocks), "compositions": 8 * len(compositions)}
+    sizes = {"decode": 2 * 256, "encode index": 256, "compositions": 8 * len(compositions)}
     return "\n".join(out), (min(marks), max(marks)), sizes
+
+
+def emit_blocks(blocks):
+    out = ["const unsigned char ENCODE_BLOCKS[%d][256] = {" % len(blocks)]
+    for block in blocks:
+        out.append("    {\n%s\n    }," % hex_rows(block, 2, 16, "        "))
+    out.append("};\n")
+    return "\n".join(out)
 
 
 def main():
@@ -187,15 +190,18 @@ def main():
              "namespace {", ""]
     descriptors = []
     report = []
+    blocks = []
     for name, decode, encode in pages:
         compositions = compositions_for(encode, pairs, marks.__contains__)
-        text, (first_mark, last_mark), sizes = emit_page(name, decode, encode, compositions)
+        text, (first_mark, last_mark), sizes = emit_page(name, decode, two_level(encode, blocks), compositions)
         parts.append(text)
         descriptors.append(
-            "const single_byte_page %s_PAGE = {%s_DECODE, %s_ENCODE_INDEX, %s_ENCODE_BLOCKS, %s_COMPOSITIONS,\n"
+            "const single_byte_page %s_PAGE = {%s_DECODE, %s_ENCODE_INDEX, ENCODE_BLOCKS, %s_COMPOSITIONS,\n"
             "                                 %d, 0x%04X, 0x%04X};" %
-            (name, name, name, name, name, len(compositions), first_mark, last_mark))
+            (name, name, name, name, len(compositions), first_mark, last_mark))
         report.append("%s: %s" % (name, ", ".join("%s %d bytes" % item for item in sizes.items())))
+    parts.append(emit_blocks(blocks))
+    report.append("encode blocks shared by the pages: %d blocks, %d bytes" % (len(blocks), 256 * len(blocks)))
     parts.append("}  // namespace\n")
     parts.extend(descriptors)
     parts.append("\n}  // namespace code_pages\n")
