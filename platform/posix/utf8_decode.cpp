@@ -39,8 +39,9 @@ conversion_result decode(const unsigned char* in, std::size_t n, WCHAR* out, std
     std::uint64_t written = 0;
     std::size_t i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time; memcpy keeps the unaligned load defined.
-        if (n - i >= 8 && (!WRITE || capacity - written >= 8)) {
+        // Eight ASCII bytes at a time, tried only where ASCII begins so that
+        // Cyrillic text does not pay for it; memcpy keeps the unaligned load defined.
+        if (in[i] < 0x80 && n - i >= 8 && (!WRITE || capacity - written >= 8)) {
             std::uint64_t word;
             std::memcpy(&word, in + i, 8);
             if ((word & HIGH_BITS) == 0) {

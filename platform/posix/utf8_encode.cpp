@@ -24,7 +24,8 @@ conversion_result encode(const WCHAR* in, std::size_t n, unsigned char* out, std
     std::uint64_t written = 0;
     std::size_t i = 0;
     while (i < n) {
-        if (n - i >= 4 && (!WRITE || capacity - written >= 4)) {
+        // Four ASCII units at a time, tried only where ASCII begins.
+        if (in[i] < 0x80 && n - i >= 4 && (!WRITE || capacity - written >= 4)) {
             std::uint64_t word;
             std::memcpy(&word, in + i, 8);
             if ((word & NON_ASCII_UNITS) == 0) {
