@@ -91,16 +91,19 @@ bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block,
 // The path of the open file with its symbolic links resolved, in a block the
 // caller releases, or NULL.
 char* final_path_of(HANDLE file) {
+    // The size asked for counts the terminator on Windows; one byte more
+    // serves also a layer (Wine) whose answer leaves it out.
     const DWORD needed = GetFinalPathNameByHandleA(file, nullptr, 0, 0);
-    if (needed == 0) {
+    if (needed == 0 || needed == 0xFFFFFFFFu) {
         return nullptr;
     }
-    char* path = static_cast<char*>(GlobalAlloc(GMEM_ZEROINIT, needed));
+    const DWORD capacity = needed + 1;
+    char* path = static_cast<char*>(GlobalAlloc(GMEM_ZEROINIT, capacity));
     if (path == nullptr) {
         return nullptr;
     }
-    const DWORD length = GetFinalPathNameByHandleA(file, path, needed, 0);
-    if (length == 0 || length >= needed) {
+    const DWORD length = GetFinalPathNameByHandleA(file, path, capacity, 0);
+    if (length == 0 || length >= capacity) {
         GlobalFree(path);
         return nullptr;
     }
