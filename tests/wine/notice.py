@@ -197,11 +197,14 @@ def run_windows(exe, args, cwd, dismiss_by="key", screenshot_to=None, hold_secon
     out.seek(0)
     err.seek(0)
     trace = err.read()
+    stdout = out.read()
+    out.close()
+    err.close()
     return WindowsRun(
         status=status,
         notices=parse_notices(trace),
         shown_texts=parse_shown_texts(trace),
         window_captions=[" ".join(c) for c in captions],
         waiting_while_shown=waiting and bool(captions),
-        stdout=out.read(),
+        stdout=stdout,
     )
