@@ -17,7 +17,9 @@ bool may_be_mark(const single_byte_page& page, WCHAR unit) {
 std::size_t next_possible_mark(const single_byte_page& page, const WCHAR* in, std::size_t from,
                                std::size_t n) {
     // Blocks tested without an early exit, which the compiler can turn into
-    // vector code; marks are rare, so most blocks are passed whole.
+    // vector code; marks are rare, so most blocks are passed whole. Measured
+    // on 64 Mi characters of Russian text (bench/kernels, 1251 sizing pass
+    // with WC_COMPOSITECHECK): 45 ms unit by unit, 33 ms in blocks.
     constexpr std::size_t BLOCK = 32;
     const WCHAR first = page.first_mark;
     const WCHAR span = static_cast<WCHAR>(page.last_mark - page.first_mark);
@@ -54,7 +56,8 @@ bool find_composition(const single_byte_page& page, WCHAR unit, WCHAR mark, unsi
 
 void encode_run(const single_byte_page& page, const WCHAR* in, std::size_t n, unsigned char* out) {
     // The tables in locals: a store through unsigned char may alias anything,
-    // so reading them through page would reload both pointers for every unit.
+    // so reading them through page would reload both pointers for every unit
+    // (1251 filling pass on the benchmark's text: 112 ms before, 104 ms after).
     const unsigned char* const index = page.encode_index;
     const unsigned char(*const blocks)[256] = page.encode_blocks;
     for (std::size_t i = 0; i < n; ++i) {
