@@ -11,6 +11,8 @@ const DWORD FIRST_STREAM_CAPACITY = 64 * 1024;
 // The largest text a terminated block of 32-bit size can hold.
 const DWORD LARGEST_TEXT = 0xFFFFFFFEu;
 
+LPSTR read_to_end(HANDLE file);
+
 LPSTR read_whole_file(HANDLE file) {
     DWORD size_high = 0;
     const DWORD size = GetFileSize(file, &size_high);
@@ -19,6 +21,11 @@ LPSTR read_whole_file(HANDLE file) {
     // bytes, which is one byte too long for its terminator: refused alike.
     if (size_high != 0 || size == INVALID_FILE_SIZE || !terminated_block_bytes(size, 1, &bytes)) {
         return nullptr;
+    }
+    if (size == 0) {
+        // An empty file reads as nothing either way; a file that the system
+        // makes up as it is read (/proc) says 0 and still has content.
+        return read_to_end(file);
     }
     LPSTR block = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, bytes));
     if (block == nullptr) {

@@ -64,6 +64,14 @@ TEST_F(InputFile, EmptyFileIsOneZeroByte) {
     expect_block(read_input_file(path("empty").c_str()), "");
 }
 
+// Files under /proc say they hold 0 bytes and are made up as they are read.
+TEST_F(InputFile, FileThatSaysZeroBytesIsReadToItsEnd) {
+    LPSTR block = read_input_file("/proc/self/status");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(block).rfind("Name:", 0), 0u);
+    GlobalFree(block);
+}
+
 // A pipe has no size to ask for: it is read to its end, across more than one
 // growth of the block.
 TEST_F(InputFile, FifoIsReadToItsEnd) {
