@@ -1,0 +1,84 @@
+#!/bin/bash
+# Builds the libFuzzer targets with clang, runs each for a bounded time (all
+# four at once, one process each) and prints the executions per target; with
+# --coverage it then replays what the fuzzers reached through a build with
+# clang's source-based coverage and prints the line and branch coverage of
+# the code page services.
+#
+# Usage: tests/fuzz/run_fuzzers.sh [--coverage] SECONDS BUILD-DIRECTORY
+#
+# The corpus each run grows lives in BUILD-DIRECTORY/corpus/<target>; the
+# committed seeds in tests/fuzz/corpus/<target> are read, never written. A
+# crash leaves its input in BUILD-DIRECTORY/artifacts/ and fails the script:
+# minimise it (fuzz_<target> -minimize_crash=1 -runs=10000 FILE) and turn it
+# into a regression test named after what was wrong.
+set -euo pipefail
+
+coverage=0
+if [ "${1:-}" = "--coverage" ]; then
+    coverage=1
+    shift
+fi
+seconds=${1:?seconds per target}
+build=$(realpath -m "${2:?build directory}")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+targets="code_pages utf8_validity name_table whole_run"
+
+cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_FUZZ=ON -DCPCONV_BENCH=OFF >/dev/null
+cmake --build "$build" -j4 --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done) >/dev/null
+
+mkdir -p "$build/artifacts"
+pids=""
+for target in $targets; do
+    mkdir -p "$build/corpus/$target"
+    "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$build/artifacts/$target-" \
+        "$build/corpus/$target" "$source_dir/tests/fuzz/corpus/$target" >"$build/fuzz_$target.log" 2>&1 &
+    pids="$pids $!"
+done
+failed=0
+for pid in $pids; do
+    wait "$pid" || failed=1
+done
+
+total=0
+printf '%-14s %12s %10s %8s\n' target executions exec/s corpus
+for target in $targets; do
+    log="$build/fuzz_$target.log"
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    printf '%-14s %12s %10s %8s\n' "$target" "${runs:-?}" "${speed:-?}" "$(ls "$build/corpus/$target" | wc -l)"
+    total=$((total + ${runs:-0}))
+done
+printf '%-14s %12s\n' total "$total"
+if [ "$failed" != 0 ]; then
+    for target in $targets; do
+        grep -E "ERROR|SUMMARY|\.cpp:[0-9]+: " "$build/fuzz_$target.log" || true
+    done
+    ls "$build/artifacts"
+    echo "a fuzz target found a fault: its input is in $build/artifacts" >&2
+    exit 1
+fi
+
+if [ "$coverage" = 1 ]; then
+    profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata)
+    cov=$(command -v llvm-cov-14 || command -v llvm-cov)
+    cmake -S "$source_dir" -B "$build/coverage" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_FUZZ=ON \
+        -DCPCONV_FUZZ_COVERAGE=ON -DCPCONV_BENCH=OFF >/dev/null
+    cmake --build "$build/coverage" -j4 --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done) >/dev/null
+    rm -f "$build"/coverage/*.profraw
+    objects="$build/coverage/tests/fuzz/fuzz_code_pages"
+    for target in $targets; do
+        LLVM_PROFILE_FILE="$build/coverage/$target.profraw" "$build/coverage/tests/fuzz/fuzz_$target" -runs=0 \
+            "$build/corpus/$target" "$source_dir/tests/fuzz/corpus/$target" >/dev/null 2>&1
+        if [ "$target" != code_pages ]; then
+            objects="$objects -object=$build/coverage/tests/fuzz/fuzz_$target"
+        fi
+    done
+    "$profdata" merge -sparse "$build"/coverage/*.profraw -o "$build/coverage/fuzz.profdata"
+    # The code page services: the two calls, what they share, and their kernels.
+    services=$(ls "$source_dir"/platform/posix/{multi_byte_to_wide_char,wide_char_to_multi_byte,conversion_call}.cpp \
+        "$source_dir"/platform/posix/*kernels*.cpp "$source_dir"/platform/posix/utf8_*.cpp)
+    # shellcheck disable=SC2086
+    "$cov" report -instr-profile="$build/coverage/fuzz.profdata" $objects $services
+fi
