@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +85,32 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
     return TRUE;
 }
 
+namespace {
+
+// write(2) that reports a pipe without a reader as EPIPE instead of ending
+// the process with SIGPIPE, as WriteFile on Windows reports it as an error.
+// The signal is blocked around the call and, when the write raised it,
+// taken off the pending set before the old mask comes back.
+ssize_t write_without_sigpipe(int fd, const char* data, std::size_t count) {
+    sigset_t pipe_signal;
+    sigset_t previous;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipe_signal, &previous);
+    const ssize_t put = write(fd, data, count);
+    const int error = errno;
+    if (put < 0 && error == EPIPE) {
+        const timespec no_wait{0, 0};
+        while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return put;
+}
+
+}  // namespace
+
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesWritten != nullptr) {
@@ -99,7 +127,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     const char* buffer = static_cast<const char*>(lpBuffer);
     DWORD done = 0;
     while (done < nNumberOfBytesToWrite) {
-        const ssize_t put = write(file->fd, buffer + done, nNumberOfBytesToWrite - done);
+        const ssize_t put = file->regular ? write(file->fd, buffer + done, nNumberOfBytesToWrite - done)
+                                          : write_without_sigpipe(file->fd, buffer + done, nNumberOfBytesToWrite - done);
         if (put < 0 && errno == EINTR) {
             continue;
         }

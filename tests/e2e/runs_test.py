@@ -315,6 +315,20 @@ class FailedWrites(Workspace):
         self.write("in.txt", b"text")
         self.assertFailed(run(["DOS", "UTF8", "in.txt", "/dev/full"], cwd=self.dir), CANNOT_CREATE)
 
+    def test_a_pipe_without_a_reader(self):
+        # Reported like any failed write, not by dying of SIGPIPE.
+        self.write("in.txt", b"text")
+        reading, writing = os.pipe()
+        os.close(reading)
+        try:
+            completed = subprocess.run([cpconv_run.BINARY, "DOS", "UTF8", "in.txt", "/dev/stdout"], cwd=self.dir,
+                                       stdin=subprocess.DEVNULL, stdout=writing, stderr=subprocess.PIPE,
+                                       start_new_session=True, timeout=60,
+                                       env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+        finally:
+            os.close(writing)
+        self.assertEqual((completed.returncode, completed.stderr), (255, CANNOT_CREATE))
+
     def test_a_file_converted_onto_itself_survives_a_write_that_fails(self):
         # The UTF-8 output is twice the 866 input: under a file-size limit
         # between the two, the write fails half way.
