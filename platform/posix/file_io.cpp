@@ -44,17 +44,29 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     return static_cast<DWORD>(size);
 }
 
+namespace {
+
+// What ReadFile and WriteFile check first: the count is zero until bytes
+// move, and only synchronous transfers into a real buffer are served.
+open_file* start_transfer(HANDLE handle, const void* buffer, DWORD count, LPDWORD transferred,
+                          LPOVERLAPPED overlapped) {
+    if (transferred != nullptr) {
+        *transferred = 0;
+    }
+    open_file* file = posix_files::file_of(handle);
+    if (file != nullptr && (overlapped != nullptr || (buffer == nullptr && count != 0))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return file;
+}
+
+}  // namespace
+
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesRead != nullptr) {
-        *lpNumberOfBytesRead = 0;
-    }
-    open_file* file = posix_files::file_of(hFile);
+    open_file* file = start_transfer(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
     if (file == nullptr) {
-        return FALSE;
-    }
-    if (lpOverlapped != nullptr || (lpBuffer == nullptr && nNumberOfBytesToRead != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     char* buffer = static_cast<char*>(lpBuffer);
@@ -113,15 +125,8 @@ ssize_t write_without_sigpipe(int fd, const char* data, std::size_t count) {
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesWritten != nullptr) {
-        *lpNumberOfBytesWritten = 0;
-    }
-    open_file* file = posix_files::file_of(hFile);
+    open_file* file = start_transfer(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped);
     if (file == nullptr) {
-        return FALSE;
-    }
-    if (lpOverlapped != nullptr || (lpBuffer == nullptr && nNumberOfBytesToWrite != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const char* buffer = static_cast<const char*>(lpBuffer);
