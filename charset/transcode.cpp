@@ -5,7 +5,8 @@
 #include "charset/block_size.h"
 
 LPWSTR decode_to_wide(code_page_id source_cp, LPCSTR text) {
-    const int n = MultiByteToWideChar(static_cast<UINT>(source_cp), MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    const int n =
+        MultiByteToWideChar(static_cast<UINT>(source_cp), MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
     SIZE_T bytes = 0;
     if (n <= 0 || !terminated_block_bytes(static_cast<DWORD>(n), sizeof(WCHAR), &bytes)) {
         return nullptr;
@@ -22,8 +23,8 @@ LPWSTR decode_to_wide(code_page_id source_cp, LPCSTR text) {
 }
 
 DWORD encoded_size(code_page_id destination_cp, LPCWSTR wide) {
-    const int m = WideCharToMultiByte(static_cast<UINT>(destination_cp), encode_flags_for(destination_cp), wide, -1,
-                                      nullptr, 0, nullptr, nullptr);
+    const int m = WideCharToMultiByte(static_cast<UINT>(destination_cp), encode_flags_for(destination_cp),
+                                      wide, -1, nullptr, 0, nullptr, nullptr);
     SIZE_T bytes = 0;
     if (m <= 0 || !terminated_block_bytes(static_cast<DWORD>(m), 1, &bytes)) {
         return 0;
@@ -42,8 +43,9 @@ LPSTR encode_from_wide(code_page_id destination_cp, LPCWSTR wide, DWORD m, DWORD
         return nullptr;
     }
     text[m] = 0;
-    const int written = WideCharToMultiByte(static_cast<UINT>(destination_cp), encode_flags_for(destination_cp),
-                                            wide, -1, text, static_cast<int>(m), nullptr, nullptr);
+    const int written =
+        WideCharToMultiByte(static_cast<UINT>(destination_cp), encode_flags_for(destination_cp), wide, -1,
+                            text, static_cast<int>(m), nullptr, nullptr);
     *length = written > 0 ? static_cast<DWORD>(written) : 0;
     return text;
 }

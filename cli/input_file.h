@@ -8,10 +8,10 @@
 // zero-filled GlobalAlloc block one byte longer than the text, and closes it
 // before returning. A regular file is read with one ReadFile of its size; an
 // input whose size the system cannot tell (a pipe, a terminal, a device, or
-// a regular file that says 0 bytes) is read to its end. NULL, with nothing left allocated or open, when `path` is
-// null or cannot be opened, when the file holds 4 GiB or more, when its size
-// cannot be queried, when the read fails or gives fewer bytes than the size,
-// or when there is no memory.
+// a regular file that says 0 bytes) is read to its end. NULL, with nothing
+// left allocated or open, when `path` is null or cannot be opened, when the
+// file holds 4 GiB or more, when its size cannot be queried, when the read
+// fails or gives fewer bytes than the size, or when there is no memory.
 LPSTR read_input_file(const char* path);
 
 #endif

@@ -54,9 +54,10 @@ bool write_directly(const char* path, LPCSTR block, DWORD length) {
 HANDLE create_beside(const char* target, char* new_name, std::size_t new_name_bytes) {
     const DWORD process = GetCurrentProcessId();
     for (DWORD attempt = 0; attempt < NEW_FILE_ATTEMPTS; ++attempt) {
-        std::snprintf(new_name, new_name_bytes, "%s.%lu-%lu.cpconv-new", target, static_cast<unsigned long>(process),
-                      static_cast<unsigned long>(attempt));
-        HANDLE file = CreateFileA(new_name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::snprintf(new_name, new_name_bytes, "%s.%lu-%lu.cpconv-new", target,
+                      static_cast<unsigned long>(process), static_cast<unsigned long>(attempt));
+        HANDLE file =
+            CreateFileA(new_name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             return file;
         }
@@ -79,7 +80,8 @@ bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block,
     done = CloseHandle(file) && done;
     if (done) {
         done = target_exists ? ReplaceFileA(target, new_name, nullptr, 0, nullptr, nullptr) != FALSE
-                             : MoveFileExA(new_name, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+                             : MoveFileExA(new_name, target,
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     }
     if (!done) {
         DeleteFileA(new_name);

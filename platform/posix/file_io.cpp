@@ -65,7 +65,8 @@ open_file* start_transfer(HANDLE handle, const void* buffer, DWORD count, LPDWOR
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
-    open_file* file = start_transfer(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
+    open_file* file =
+        start_transfer(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
     if (file == nullptr) {
         return FALSE;
     }
@@ -123,17 +124,19 @@ ssize_t write_without_sigpipe(int fd, const char* data, std::size_t count) {
 
 }  // namespace
 
-BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
-                      LPOVERLAPPED lpOverlapped) {
-    open_file* file = start_transfer(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped);
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                      LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+    open_file* file =
+        start_transfer(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped);
     if (file == nullptr) {
         return FALSE;
     }
     const char* buffer = static_cast<const char*>(lpBuffer);
     DWORD done = 0;
     while (done < nNumberOfBytesToWrite) {
-        const ssize_t put = file->regular ? write(file->fd, buffer + done, nNumberOfBytesToWrite - done)
-                                          : write_without_sigpipe(file->fd, buffer + done, nNumberOfBytesToWrite - done);
+        const ssize_t put =
+            file->regular ? write(file->fd, buffer + done, nNumberOfBytesToWrite - done)
+                          : write_without_sigpipe(file->fd, buffer + done, nNumberOfBytesToWrite - done);
         if (put < 0 && errno == EINTR) {
             continue;
         }

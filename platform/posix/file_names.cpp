@@ -57,7 +57,8 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD c
     char path[PATH_MAX];
     const ssize_t length = readlink(link, path, sizeof path - 1);
     if (length <= 0 || path[0] != '/') {
-        SetLastError(length < 0 ? posix_files::error_from_errno(errno, ERROR_NOT_SUPPORTED) : ERROR_NOT_SUPPORTED);
+        SetLastError(length < 0 ? posix_files::error_from_errno(errno, ERROR_NOT_SUPPORTED)
+                                : ERROR_NOT_SUPPORTED);
         return 0;
     }
     const auto needed = static_cast<DWORD>(length);

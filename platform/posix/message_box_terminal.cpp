@@ -45,7 +45,8 @@ std::u16string centred(const std::u16string& text, std::size_t width) {
     return std::u16string(left, u' ') + text + std::u16string(width - text.size() - left, u' ');
 }
 
-std::u16string draw(const std::u16string& caption, const std::u16string& text, UINT type, const frame_chars& f) {
+std::u16string draw(const std::u16string& caption, const std::u16string& text, UINT type,
+                    const frame_chars& f) {
     std::vector<std::u16string> lines = lines_of(text);
     if (type & MB_ICONERROR) {
         lines.front() = u"(!) " + lines.front();
@@ -63,7 +64,8 @@ std::u16string draw(const std::u16string& caption, const std::u16string& text, U
     const std::u16string empty = f.vertical + std::u16string(width, u' ') + f.vertical + u'\n';
     screen += empty;
     for (const std::u16string& line : lines) {
-        screen += f.vertical + (u"  " + line + std::u16string(width - 2 - line.size(), u' ')) + f.vertical + u'\n';
+        screen +=
+            f.vertical + (u"  " + line + std::u16string(width - 2 - line.size(), u' ')) + f.vertical + u'\n';
     }
     screen += empty;
     screen += f.vertical + centred(button, width) + f.vertical + u'\n';

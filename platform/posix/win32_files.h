@@ -37,8 +37,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 
 // Writes all nNumberOfBytesToWrite bytes or fails: FALSE with the count that
 // was written in *lpNumberOfBytesWritten. lpOverlapped must be null.
-BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
-                      LPOVERLAPPED lpOverlapped);
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                      LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 
 // Makes the written data durable (fsync). TRUE for kinds of file that have
 // nothing to flush.

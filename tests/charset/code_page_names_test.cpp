@@ -42,9 +42,10 @@ const name_case NAME_CASES[] = {
     {"UTF", CODE_PAGE_UNKNOWN},
     {"CP_12510", CODE_PAGE_UNKNOWN},
     {"", CODE_PAGE_UNKNOWN},
-    // Only A..Z fold: '_' is not the capital of anything, and a byte from
-    // 0x80 up is compared as it stands, whatever a locale would say.
-    {"CP\x7F" "1251", CODE_PAGE_UNKNOWN},
+    // Only A..Z fold: '_' + 0x20 is DEL (octal 177), which must not match,
+    // and a byte from 0x80 up is compared as it stands, whatever a locale
+    // would say.
+    {"CP\1771251", CODE_PAGE_UNKNOWN},
     {"\xC4\xCE\xD1", CODE_PAGE_UNKNOWN},  // "ДОС" in 1251
     {"DOS\x80", CODE_PAGE_UNKNOWN},
     {"\xD5TF8", CODE_PAGE_UNKNOWN},

@@ -39,7 +39,9 @@ transcoded transcode(code_page_id from, code_page_id to, const std::string& sour
     return {true, bytes};
 }
 
-std::string z(const std::string& text) { return text + std::string(1, '\0'); }
+std::string z(const std::string& text) {
+    return text + std::string(1, '\0');
+}
 
 struct transcode_case {
     const char* what;
@@ -55,7 +57,8 @@ const transcode_case TRANSCODE_CASES[] = {
     {"empty text is one zero byte", 1, 65001, "", true, z("")},
     {"empty UTF-8 text", 65001, 65001, "", true, z("")},
     {"a zero in the middle ends the text", 1, 65001, std::string("ab\0cd", 5), true, z("ab")},
-    {"866 to UTF-8", 1, 65001, "\x8F\xE0\xA8\xA2\xA5\xE2", true, z("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82")},
+    {"866 to UTF-8", 1, 65001, "\x8F\xE0\xA8\xA2\xA5\xE2", true,
+     z("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82")},
     {"866 to KOI8-R", 1, 20866, "\x8F\xE0\xA8\xA2\xA5\xE2", true, z("\xF0\xD2\xC9\xD7\xC5\xD4")},
     {"866 to 1251", 1, 0, "\x8F\xE0\xA8\xA2\xA5\xE2", true, z("\xCF\xF0\xE8\xE2\xE5\xF2")},
     {"1251 to 866", 0, 1, "\xA8\xB8", true, z("\xF0\xF1")},  // Ё ё
@@ -67,11 +70,15 @@ const transcode_case TRANSCODE_CASES[] = {
     {"an encoded surrogate fails", 65001, 65001, "\xED\xA0\x80", false, ""},
     {"a truncated sequence fails", 65001, 65001, "\xE2\x84", false, ""},
     {"a BOM is kept through UTF-8", 65001, 65001, "\xEF\xBB\xBFx", true, z("\xEF\xBB\xBFx")},
-    {"a character outside the page gets a substitute", 65001, 1, "a\xE4\xB8\x80" "b", true, z("a?b")},
+    {"a character outside the page gets a substitute", 65001, 1,
+     "a\xE4\xB8\x80"
+     "b",
+     true, z("a?b")},
     {"outside KOI8-R too", 65001, 20866, "\xE4\xB8\x80", true, z("?")},
     {"outside 1251 too", 65001, 0, "\xE4\xB8\x80", true, z("?")},
     {"a character above U+FFFF is one substitute per unit", 65001, 1, "\xF0\x9F\x98\x80", true, z("??")},
-    {"four-byte UTF-8 survives the round trip", 65001, 65001, "\xF0\x9F\x98\x80", true, z("\xF0\x9F\x98\x80")},
+    {"four-byte UTF-8 survives the round trip", 65001, 65001, "\xF0\x9F\x98\x80", true,
+     z("\xF0\x9F\x98\x80")},
     {"composite check joins e and an acute for 1251", 65001, 0, "e\xCC\x81", true, z("e")},
     {"UTF-8 takes no composition", 65001, 65001, "e\xCC\x81", true, z("e\xCC\x81")},
     {"line ends pass unchanged", 1, 65001, "a\r\nb\n", true, z("a\r\nb\n")},

@@ -14,7 +14,7 @@
 namespace {
 
 class InputFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/cpconv-input-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
