@@ -16,8 +16,8 @@ namespace {
 class InputFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/cpconv-input-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = ::testing::TempDir() + "cpconv-input-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
         directory_ = pattern;
     }
     void TearDown() override {
