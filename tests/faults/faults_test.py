@@ -38,9 +38,11 @@ def start(args, cwd, as_unprivileged=False):
     identity = {}
     if as_unprivileged and os.geteuid() == 0:
         identity = {"user": UNPRIVILEGED, "group": UNPRIVILEGED, "extra_groups": []}
+    # A failed run ends without releasing its blocks, as run() knows too.
+    environment = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
     return subprocess.Popen([cpconv_run.BINARY] + list(args), cwd=cwd, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
-                            **identity)
+                            env=environment, **identity)
 
 
 def finish(process):
