@@ -252,6 +252,40 @@ class NamedPipeInput(Workspace):
         self.assertEqual(self.read("out.txt"), b"\0")
 
 
+class FullFileSystem(Workspace):
+    """A real file system that fills up half way through the output (a 1 MiB
+    tmpfs; root only, skipped where mounting is not allowed): the file that
+    was there survives, onto itself or onto another file, and the half
+    written new file is gone."""
+
+    def setUp(self):
+        super().setUp()
+        os.mkdir(self.path("small"))
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", self.path("small")],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        if not mounted:
+            self.skipTest("cannot mount a small file system here")
+
+    def tearDown(self):
+        subprocess.run(["umount", self.path("small")], check=True)
+        super().tearDown()
+
+    def test_the_earlier_file_survives_a_full_disk(self):
+        # 520 KB in 866 and 870 KB in UTF-8: both do not fit in 1 MiB.
+        data = (RUSSIAN * 4000).encode("cp866")
+        earlier = b"earlier content\0"
+        cases = [("onto itself", "small/in.txt"), ("onto another file", "small/out.txt")]
+        for what, output in cases:
+            with self.subTest(what):
+                self.write("small/in.txt", data)
+                self.write("small/out.txt", earlier)
+                result = cpconv_run.run(["DOS", "UTF8", "small/in.txt", output], cwd=self.dir)
+                self.assertFailed(result, CANNOT_CREATE)
+                self.assertEqual(self.read("small/in.txt"), data)
+                self.assertEqual(self.read("small/out.txt"), earlier)
+                self.assertEqual(sorted(os.listdir(self.path("small"))), ["in.txt", "out.txt"])
+
+
 class Permissions(Workspace):
     """Files and folders that the user may not use, as an unprivileged user
     (root ignores permissions): refused with the notice, and nothing that
@@ -274,6 +308,20 @@ class Permissions(Workspace):
         result = run_unprivileged(["DOS", "UTF8", "in.txt", "out/out.txt"], cwd=self.dir)
         self.assertFailed(result, CANNOT_OPEN)
         self.assertEqual(os.listdir(self.path("out")), [])
+
+    def test_an_output_that_may_not_be_written(self):
+        # Renaming over it would need no write permission on the file itself:
+        # a write-protected output is refused like one that cannot be created.
+        self.write("in.txt", "Привет".encode("cp866"))
+        self.write("out.txt", b"write-protected\0")
+        self.own("in.txt", 0o644)
+        self.own("out.txt", 0o444)
+        os.chmod(self.dir, 0o777)
+        result = run_unprivileged(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir)
+        self.assertFailed(result, CANNOT_CREATE)
+        self.assertEqual(self.read("out.txt"), b"write-protected\0")
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("out.txt")).st_mode), 0o444)
+        self.assertEqual(self.listing(), ["in.txt", "out.txt"])
 
     def test_an_output_in_a_read_only_folder(self):
         # The new content is written beside the output and renamed over it, so
