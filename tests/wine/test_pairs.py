@@ -11,12 +11,48 @@ that the difference is exactly that one and no other.
 
 import itertools
 import sys
+import unicodedata
 import unittest
 
 import corpus
 import runs
 
 PAIRS = list(itertools.product(corpus.NAMES, corpus.NAMES))
+CODECS = {"DOS": "cp866", "KOI8": "koi8_r", "UTF8": "utf-8", "CP_1251": "cp1251"}
+
+
+def decode(name, text):
+    if name == "CP_1251":
+        # Microsoft's table decodes 0x98 as U+0098; Python leaves it undefined.
+        return "".join("\x98" if b == 0x98 else bytes([b]).decode("cp1251") for b in text)
+    return text.decode(CODECS[name])
+
+
+def encode(name, text):
+    if name == "CP_1251":
+        return b"".join(b"\x98" if c == "\x98" else c.encode("cp1251") for c in text)
+    return text.encode(CODECS[name])
+
+
+def python_conversion(source, destination, content):
+    """What Python's codecs make of the run, independent of both builds.
+
+    b"" for a text that does not decode strictly (the run must fail), None
+    where Python has no answer: a character the destination lacks (best fit is
+    the system's business) or a non-spacing mark that the composite check may
+    join with its base. Otherwise the output file's bytes.
+    """
+    try:
+        decoded = decode(source, content.split(b"\0", 1)[0])
+    except UnicodeDecodeError:
+        return b""
+    if destination != "UTF8" and any(unicodedata.category(c) == "Mn" for c in decoded):
+        return None
+    try:
+        return encode(destination, decoded) + b"\0"
+    except UnicodeEncodeError:
+        return None
+
 
 # (source, destination, corpus file) -> {code point: (windows byte, linux byte)}
 # for the one-character-a-line file, where a difference can be pinned to the
@@ -67,7 +103,13 @@ class EverySetIntoEverySet(unittest.TestCase):
                     self.assertEqual(pinned, known, label)
                     continue
                 self.assertEqual(found, [], label)
-                self.assertIn(both.windows.status, (0, runs.FAILED))
+                expected = python_conversion(source, destination, content)
+                if expected == b"":
+                    self.assertEqual(both.windows.status, runs.FAILED, label)
+                    self.assertNotIn("out.txt", both.windows_files, label)
+                elif expected is not None:
+                    self.assertEqual(both.windows.status, 0, label)
+                    self.assertEqual(both.windows_files["out.txt"], expected, label)
 
 
 def _add_tests():
