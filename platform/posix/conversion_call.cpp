@@ -28,21 +28,6 @@ bool resolve_code_page(UINT code_page, const single_byte_page** page) {
     }
 }
 
-std::size_t input_units(const char* text, int length) {
-    return length == -1 ? std::strlen(text) + 1 : static_cast<std::size_t>(length);
-}
-
-std::size_t input_units(const WCHAR* text, int length) {
-    if (length != -1) {
-        return static_cast<std::size_t>(length);
-    }
-    std::size_t n = 0;
-    while (text[n] != 0) {
-        ++n;
-    }
-    return n + 1;
-}
-
 int fail_with(DWORD error) {
     SetLastError(error);
     return 0;

@@ -1,6 +1,6 @@
 // What MultiByteToWideChar and WideCharToMultiByte share: which code pages
-// they take, how a length of -1 is measured, and how a kernel's result
-// becomes the int they return.
+// they take and how a kernel's result becomes the int they return. A length
+// of -1 is handled by terminated_text.h.
 #ifndef CPCONV_PLATFORM_POSIX_CONVERSION_CALL_H
 #define CPCONV_PLATFORM_POSIX_CONVERSION_CALL_H
 
@@ -16,11 +16,6 @@ namespace code_pages {
 // single-byte page, or null for CP_UTF8. CP_ACP is 1251 and CP_OEMCP is 866
 // whatever the locale.
 bool resolve_code_page(UINT code_page, const single_byte_page** page);
-
-// Units that a length argument stands for: length itself, or for -1 the
-// units up to and including the first zero.
-std::size_t input_units(const char* text, int length);
-std::size_t input_units(const WCHAR* text, int length);
 
 // Sets the last error and returns 0, the failure result of both calls.
 int fail_with(DWORD error);

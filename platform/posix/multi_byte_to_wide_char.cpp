@@ -1,5 +1,8 @@
+#include <cstdint>
+
 #include "platform/posix/code_page_kernels.h"
 #include "platform/posix/conversion_call.h"
+#include "platform/posix/terminated_text.h"
 #include "platform/win32.h"
 
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
@@ -20,13 +23,24 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
                                                              static_cast<const void*>(lpWideCharStr)))) {
         return fail_with(ERROR_INVALID_PARAMETER);
     }
-    const auto* in = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
-    const std::size_t n = input_units(lpMultiByteStr, cbMultiByte);
     // Capacity 0 asks only for the count.
     WCHAR* out = cchWideChar == 0 ? nullptr : lpWideCharStr;
     const auto capacity = static_cast<std::size_t>(cchWideChar);
-    if (page == nullptr) {
-        return finish(decode_utf8(in, n, out, capacity, (dwFlags & MB_ERR_INVALID_CHARS) != 0));
+    const bool strict = (dwFlags & MB_ERR_INVALID_CHARS) != 0;
+    auto convert = [&](const char* text, std::size_t n, std::uint64_t done) {
+        const auto* in = reinterpret_cast<const unsigned char*>(text);
+        WCHAR* const to = out == nullptr ? nullptr : out + done;
+        const std::size_t room = out == nullptr ? 0 : capacity - done;
+        return page == nullptr ? decode_utf8(in, n, to, room, strict)
+                               : decode_single_byte(*page, in, n, to, room);
+    };
+    if (cbMultiByte != -1) {
+        return finish(convert(lpMultiByteStr, static_cast<std::size_t>(cbMultiByte), 0));
     }
-    return finish(decode_single_byte(*page, in, n, out, capacity));
+    // A UTF-8 sequence ends before any byte that is not a continuation byte;
+    // a single-byte page may be cut anywhere.
+    auto cut_before = [page](const char* text, std::size_t at) {
+        return page != nullptr || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    };
+    return finish(convert_terminated(lpMultiByteStr, cut_before, convert));
 }

@@ -1,12 +1,54 @@
 // Conversion loops of the single-byte pages: one table lookup per unit.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/posix/code_page_kernels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace code_pages {
 
 namespace {
+
+// The encoding of every UTF-16 unit in one flat table, built from the page's
+// two-level table on first use (65,536 lookups, well under a millisecond).
+// One load per unit instead of two dependent ones: the 1251 filling pass ran
+// Russian text at 1.2 GB/s through the two-level table and 2.56 GB/s through
+// this one (4 Mi units, hot in cache, build-perf/scratch/micro.cpp).
+struct flat_encoding {
+    unsigned char bytes[65536];
+};
+
+const unsigned char* fill_flat(const single_byte_page& page, flat_encoding& flat) {
+    for (std::uint32_t unit = 0; unit < 65536; ++unit) {
+        flat.bytes[unit] = encode_unit(page, static_cast<WCHAR>(unit));
+    }
+    return flat.bytes;
+}
+
+// Each page's table is filled when a run first writes that page, so a run
+// pays only for the page it writes and nothing runs before main.
+const unsigned char* flat_encoding_of(const single_byte_page& page) {
+    if (&page == &CP1251_PAGE) {
+        static flat_encoding cp1251;
+        static const unsigned char* const bytes = fill_flat(page, cp1251);
+        return bytes;
+    }
+    if (&page == &CP866_PAGE) {
+        static flat_encoding cp866;
+        static const unsigned char* const bytes = fill_flat(page, cp866);
+        return bytes;
+    }
+    if (&page == &KOI8R_PAGE) {
+        static flat_encoding koi8r;
+        static const unsigned char* const bytes = fill_flat(page, koi8r);
+        return bytes;
+    }
+    return nullptr;
+}
 
 bool may_be_mark(const single_byte_page& page, WCHAR unit) {
     return static_cast<WCHAR>(unit - page.first_mark) <= static_cast<WCHAR>(page.last_mark - page.first_mark);
@@ -55,14 +97,36 @@ bool find_composition(const single_byte_page& page, WCHAR unit, WCHAR mark, unsi
 }
 
 void encode_run(const single_byte_page& page, const WCHAR* in, std::size_t n, unsigned char* out) {
-    // The tables in locals: a store through unsigned char may alias anything,
-    // so reading them through page would reload both pointers for every unit
-    // (1251 filling pass on the benchmark's text: 112 ms before, 104 ms after).
-    const unsigned char* const index = page.encode_index;
-    const unsigned char(*const blocks)[256] = page.encode_blocks;
-    for (std::size_t i = 0; i < n; ++i) {
-        const WCHAR unit = in[i];
-        out[i] = blocks[index[unit >> 8]][unit & 0xFF];
+    const unsigned char* flat = flat_encoding_of(page);
+    if (flat == nullptr) {
+        // A page of no flat table: the two-level table, its pointers in locals
+        // since a store through unsigned char may alias anything.
+        const unsigned char* const index = page.encode_index;
+        const unsigned char(*const blocks)[256] = page.encode_blocks;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = blocks[index[in[i] >> 8]][in[i] & 0xFF];
+        }
+        return;
+    }
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen units below 0x80 pack into their sixteen bytes, since every page
+    // writes ASCII as itself; others go through the table.
+    for (; n - i >= 16; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        const __m128i above_ascii = _mm_subs_epu16(_mm_or_si128(low, high), _mm_set1_epi16(0x7F));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(above_ascii, _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+            continue;
+        }
+        for (unsigned k = 0; k < 16; ++k) {
+            out[i + k] = flat[in[i + k]];
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = flat[in[i]];
     }
 }
 
@@ -119,7 +183,18 @@ conversion_result decode_single_byte(const single_byte_page& page, const unsigne
     }
     const std::size_t fits = std::min(n, capacity);
     const WCHAR* table = page.decode;
-    for (std::size_t i = 0; i < fits; ++i) {
+    std::size_t i = 0;
+    // Eight lookups into a local array and one copy out, so that the compiler
+    // need not reload after each store: Russian text at 2.9 GB/s against 2.4
+    // for the plain loop (4 Mi bytes, hot in cache, build-perf/scratch).
+    for (; fits - i >= 8; i += 8) {
+        WCHAR units[8];
+        for (unsigned k = 0; k < 8; ++k) {
+            units[k] = table[in[i + k]];
+        }
+        std::memcpy(out + i, units, sizeof units);
+    }
+    for (; i < fits; ++i) {
         out[i] = table[in[i]];
     }
     return {fits == n ? conversion_status::ok : conversion_status::insufficient_buffer, fits};

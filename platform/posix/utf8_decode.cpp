@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/posix/code_page_kernels.h"
+#include "platform/posix/utf8_short_runs.h"
 
 namespace code_pages {
 
@@ -39,6 +40,15 @@ conversion_result decode(const unsigned char* in, std::size_t n, WCHAR* out, std
     std::uint64_t written = 0;
     std::size_t i = 0;
     while (i < n) {
+        // Runs of one- and two-byte sequences sixteen bytes at a time; the
+        // loop below takes what they leave, one sequence per turn.
+        const run_progress run =
+            decode_short_run(in + i, n - i, WRITE ? out + written : nullptr, WRITE ? capacity - written : 0);
+        i += run.read;
+        written += run.written;
+        if (i == n) {
+            break;
+        }
         // Eight ASCII bytes at a time, tried only where ASCII begins so that
         // Cyrillic text does not pay for it; memcpy keeps the unaligned load defined.
         if (in[i] < 0x80 && n - i >= 8 && (!WRITE || capacity - written >= 8)) {

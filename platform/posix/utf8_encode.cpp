@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/posix/code_page_kernels.h"
+#include "platform/posix/utf8_short_runs.h"
 
 namespace code_pages {
 
@@ -24,6 +25,15 @@ conversion_result encode(const WCHAR* in, std::size_t n, unsigned char* out, std
     std::uint64_t written = 0;
     std::size_t i = 0;
     while (i < n) {
+        // Runs of units below U+0800 eight at a time; the loop below takes
+        // what they leave, one character per turn.
+        const run_progress run =
+            encode_short_run(in + i, n - i, WRITE ? out + written : nullptr, WRITE ? capacity - written : 0);
+        i += run.read;
+        written += run.written;
+        if (i == n) {
+            break;
+        }
         // Four ASCII units at a time, tried only where ASCII begins.
         if (in[i] < 0x80 && n - i >= 4 && (!WRITE || capacity - written >= 4)) {
             std::uint64_t word;

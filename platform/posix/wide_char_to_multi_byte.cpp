@@ -1,5 +1,8 @@
+#include <cstdint>
+
 #include "platform/posix/code_page_kernels.h"
 #include "platform/posix/conversion_call.h"
+#include "platform/posix/terminated_text.h"
 #include "platform/win32.h"
 
 int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
@@ -24,13 +27,28 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
                                                               static_cast<const void*>(lpWideCharStr)))) {
         return fail_with(ERROR_INVALID_PARAMETER);
     }
-    const std::size_t n = input_units(lpWideCharStr, cchWideChar);
     // Capacity 0 asks only for the count.
     auto* out = cbMultiByte == 0 ? nullptr : reinterpret_cast<unsigned char*>(lpMultiByteStr);
     const auto capacity = static_cast<std::size_t>(cbMultiByte);
-    if (page == nullptr) {
-        return finish(encode_utf8(lpWideCharStr, n, out, capacity));
+    const bool composite_check = (dwFlags & WC_COMPOSITECHECK) != 0;
+    auto convert = [&](const WCHAR* in, std::size_t n, std::uint64_t done) {
+        unsigned char* const to = out == nullptr ? nullptr : out + done;
+        const std::size_t room = out == nullptr ? 0 : capacity - done;
+        return page == nullptr ? encode_utf8(in, n, to, room)
+                               : encode_single_byte(*page, in, n, to, room, composite_check);
+    };
+    if (cchWideChar != -1) {
+        return finish(convert(lpWideCharStr, static_cast<std::size_t>(cchWideChar), 0));
     }
-    return finish(
-        encode_single_byte(*page, lpWideCharStr, n, out, capacity, (dwFlags & WC_COMPOSITECHECK) != 0));
+    // UTF-8 keeps a surrogate pair together; with the composite check a base
+    // stays with the mark after it, and a unit outside the page's range of
+    // marks never composes with the unit before it.
+    auto cut_before = [page, composite_check](const WCHAR* text, std::size_t at) {
+        if (page == nullptr) {
+            return !(text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF);
+        }
+        return !composite_check || static_cast<WCHAR>(text[at] - page->first_mark) >
+                                       static_cast<WCHAR>(page->last_mark - page->first_mark);
+    };
+    return finish(convert_terminated(lpWideCharStr, cut_before, convert));
 }

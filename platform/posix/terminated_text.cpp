@@ -1,0 +1,56 @@
+#include "platform/posix/terminated_text.h"
+
+#include <string.h>
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define CPCONV_TERMINATED_TEXT_SIMD 1
+#include <emmintrin.h>
+#endif
+
+namespace code_pages {
+
+std::size_t units_before_zero(const char* text, std::size_t limit) {
+    return strnlen(text, limit);
+}
+
+#if defined(CPCONV_TERMINATED_TEXT_SIMD)
+// Eight units per aligned load. The block that holds the zero may run past
+// the end of the text's memory, but never past the end of its page, so the
+// load cannot fault. AddressSanitizer would count it as a read out of bounds,
+// so it is told to leave this function alone, as it leaves the C library's
+// own strlen.
+__attribute__((no_sanitize_address)) std::size_t units_before_zero(const WCHAR* text, std::size_t limit) {
+    std::size_t i = 0;
+    if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
+        while (i < limit && (reinterpret_cast<std::uintptr_t>(text + i) & 15) != 0) {
+            if (text[i] == 0) {
+                return i;
+            }
+            ++i;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        while (limit - i >= 8) {
+            const __m128i units = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
+            const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)));
+            if (zeros != 0) {
+                return i + static_cast<std::size_t>(__builtin_ctz(zeros)) / 2;
+            }
+            i += 8;
+        }
+    }
+    while (i < limit && text[i] != 0) {
+        ++i;
+    }
+    return i;
+}
+#else
+std::size_t units_before_zero(const WCHAR* text, std::size_t limit) {
+    std::size_t i = 0;
+    while (i < limit && text[i] != 0) {
+        ++i;
+    }
+    return i;
+}
+#endif
+
+}  // namespace code_pages

@@ -1,0 +1,263 @@
+// Sixteen bytes (decoding) or eight units (encoding) per step. Counting needs
+// only SSE2; filling moves the units to their places with SSSE3's byte
+// shuffle, where the processor has it (asked at run time). Without them the
+// functions report no progress and the callers' loops do all the work.
+#include "platform/posix/utf8_short_runs.h"
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define CPCONV_UTF8_SHORT_RUNS_SIMD 1
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#endif
+
+namespace code_pages {
+
+#if defined(CPCONV_UTF8_SHORT_RUNS_SIMD)
+
+namespace {
+
+// For each 8-bit mask, a byte shuffle that packs the 16-bit lanes whose bit
+// is clear to the front, and how many lanes that keeps.
+struct lane_packing {
+    unsigned char shuffle[256][16];
+    unsigned char kept[256];
+};
+
+constexpr lane_packing make_lane_packing() {
+    lane_packing packing{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned kept = 0;
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            if ((mask >> lane & 1) == 0) {
+                packing.shuffle[mask][2 * kept] = static_cast<unsigned char>(2 * lane);
+                packing.shuffle[mask][2 * kept + 1] = static_cast<unsigned char>(2 * lane + 1);
+                ++kept;
+            }
+        }
+        for (unsigned byte = 2 * kept; byte < 16; ++byte) {
+            packing.shuffle[mask][byte] = 0x80;  // a shuffle index with the top bit set gives zero
+        }
+        packing.kept[mask] = static_cast<unsigned char>(kept);
+    }
+    return packing;
+}
+
+// For each 8-bit mask of ASCII lanes, a byte shuffle that keeps the low byte
+// of every 16-bit lane and the high byte of the lanes whose bit is clear.
+struct byte_packing {
+    unsigned char shuffle[256][16];
+    unsigned char kept[256];
+};
+
+constexpr byte_packing make_byte_packing() {
+    byte_packing packing{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned kept = 0;
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            packing.shuffle[mask][kept++] = static_cast<unsigned char>(2 * lane);
+            if ((mask >> lane & 1) == 0) {
+                packing.shuffle[mask][kept++] = static_cast<unsigned char>(2 * lane + 1);
+            }
+        }
+        for (unsigned byte = kept; byte < 16; ++byte) {
+            packing.shuffle[mask][byte] = 0x80;
+        }
+        packing.kept[mask] = static_cast<unsigned char>(kept);
+    }
+    return packing;
+}
+
+// A filling step stores sixteen units (or bytes) whatever it keeps, and the
+// next steps overwrite the rest. So that nothing past the result is ever
+// changed, a step runs only while the input left after it must give at least
+// that many more units: 24 more bytes decode to at least 8 units (three bytes
+// per unit at most), 8 more units encode to at least 8 bytes.
+constexpr std::size_t DECODE_LOOKAHEAD = 16 + 24;
+constexpr std::size_t ENCODE_LOOKAHEAD = 8 + 8;
+
+constexpr lane_packing LANE_PACKING = make_lane_packing();
+constexpr byte_packing BYTE_PACKING = make_byte_packing();
+
+// What sixteen bytes hold, when they hold only ASCII and two-byte sequences.
+struct short_bytes {
+    unsigned used;     // 16, or 15 when byte 15 leads a sequence (the next step takes it)
+    unsigned dropped;  // bit k: byte k adds no unit (a continuation byte, or the lead left over)
+    bool ok;
+};
+
+short_bytes classify_bytes(__m128i bytes) {
+    // A lead byte C2..DF is 0x42..0x5F once its top bit is flipped.
+    const __m128i flipped = _mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i is_lead = _mm_and_si128(_mm_cmpgt_epi8(flipped, _mm_set1_epi8(0x41)),
+                                          _mm_cmplt_epi8(flipped, _mm_set1_epi8(0x60)));
+    const __m128i is_continuation = _mm_cmpeq_epi8(
+        _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(static_cast<char>(0x80)));
+    const unsigned ascii = ~static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0xFFFF;
+    const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(is_lead));
+    const unsigned continuations = static_cast<unsigned>(_mm_movemask_epi8(is_continuation));
+    // Well-formed exactly when every byte is one of the three kinds and the
+    // continuation bytes are the bytes right after the leads.
+    const bool ok = (ascii | leads | continuations) == 0xFFFF && continuations == ((leads << 1) & 0xFFFF);
+    return {16 - (leads >> 15), continuations | (leads & 0x8000), ok};
+}
+
+// The unit that starts at each of eight bytes (garbage at continuation bytes);
+// next holds the bytes one further on, so that a lead meets its continuation.
+__m128i units_of(__m128i bytes, __m128i next) {
+    const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(bytes, _mm_set1_epi16(0x1F)), 6),
+                                      _mm_and_si128(next, _mm_set1_epi16(0x3F)));
+    const __m128i is_ascii = _mm_cmplt_epi16(bytes, _mm_set1_epi16(0x80));
+    return _mm_or_si128(_mm_and_si128(is_ascii, bytes), _mm_andnot_si128(is_ascii, pair));
+}
+
+// Sixteen ASCII bytes are their own units.
+void store_widened(__m128i bytes, WCHAR* out) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+}
+
+run_progress count_decoded(const unsigned char* in, std::size_t n) {
+    run_progress progress{0, 0};
+    while (n - progress.read >= 17) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + progress.read));
+        if (_mm_movemask_epi8(bytes) == 0) {
+            progress.written += 16;
+            progress.read += 16;
+            continue;
+        }
+        const short_bytes kind = classify_bytes(bytes);
+        if (!kind.ok) {
+            break;
+        }
+        progress.written += LANE_PACKING.kept[kind.dropped & 0xFF] + LANE_PACKING.kept[kind.dropped >> 8];
+        progress.read += kind.used;
+    }
+    return progress;
+}
+
+__attribute__((target("ssse3"))) run_progress decode_ssse3(const unsigned char* in, std::size_t n, WCHAR* out,
+                                                           std::size_t capacity) {
+    const __m128i zero = _mm_setzero_si128();
+    run_progress progress{0, 0};
+    while (n - progress.read >= DECODE_LOOKAHEAD && capacity - progress.written >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + progress.read));
+        if (_mm_movemask_epi8(bytes) == 0) {
+            store_widened(bytes, out + progress.written);
+            progress.written += 16;
+            progress.read += 16;
+            continue;
+        }
+        const short_bytes kind = classify_bytes(bytes);
+        if (!kind.ok) {
+            break;
+        }
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + progress.read + 1));
+        const __m128i low = units_of(_mm_unpacklo_epi8(bytes, zero), _mm_unpacklo_epi8(next, zero));
+        const __m128i high = units_of(_mm_unpackhi_epi8(bytes, zero), _mm_unpackhi_epi8(next, zero));
+        const unsigned low_mask = kind.dropped & 0xFF;
+        const unsigned high_mask = kind.dropped >> 8;
+        WCHAR* o = out + progress.written;
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(o),
+            _mm_shuffle_epi8(
+                low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(LANE_PACKING.shuffle[low_mask]))));
+        o += LANE_PACKING.kept[low_mask];
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(o),
+            _mm_shuffle_epi8(
+                high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(LANE_PACKING.shuffle[high_mask]))));
+        progress.written += LANE_PACKING.kept[low_mask] + LANE_PACKING.kept[high_mask];
+        progress.read += kind.used;
+    }
+    return progress;
+}
+
+// Eight units below U+0800: their one- or two-byte forms, each as a 16-bit
+// lane (first byte low), and the mask of the ASCII lanes. Not ok otherwise.
+struct short_units {
+    __m128i forms;
+    unsigned ascii;
+    bool ok;
+};
+
+short_units classify_units(__m128i units) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i is_ascii = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)), zero);
+    const __m128i below_800 = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7FF)), zero);
+    // One bit per lane.
+    const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(is_ascii, zero)));
+    const bool ok = _mm_movemask_epi8(below_800) == 0xFFFF;
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0));
+    const __m128i trail = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+    const __m128i first = _mm_or_si128(_mm_and_si128(is_ascii, units), _mm_andnot_si128(is_ascii, lead));
+    return {_mm_or_si128(first, _mm_slli_epi16(trail, 8)), ascii, ok};
+}
+
+run_progress count_encoded(const WCHAR* in, std::size_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    run_progress progress{0, 0};
+    while (n - progress.read >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + progress.read));
+        const __m128i is_ascii = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)), zero);
+        const __m128i below_800 = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7FF)), zero);
+        if (_mm_movemask_epi8(below_800) != 0xFFFF) {
+            break;
+        }
+        const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(is_ascii, zero)));
+        progress.written += 16u - (8u - LANE_PACKING.kept[ascii]);
+        progress.read += 8;
+    }
+    return progress;
+}
+
+__attribute__((target("ssse3"))) run_progress encode_ssse3(const WCHAR* in, std::size_t n, unsigned char* out,
+                                                           std::size_t capacity) {
+    run_progress progress{0, 0};
+    while (n - progress.read >= ENCODE_LOOKAHEAD && capacity - progress.written >= 16) {
+        const short_units kind =
+            classify_units(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + progress.read)));
+        if (!kind.ok) {
+            break;
+        }
+        const __m128i shuffle =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(BYTE_PACKING.shuffle[kind.ascii]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + progress.written),
+                         _mm_shuffle_epi8(kind.forms, shuffle));
+        progress.written += BYTE_PACKING.kept[kind.ascii];
+        progress.read += 8;
+    }
+    return progress;
+}
+
+bool has_ssse3() {
+    return __builtin_cpu_supports("ssse3");
+}
+
+}  // namespace
+
+run_progress decode_short_run(const unsigned char* in, std::size_t n, WCHAR* out, std::size_t capacity) {
+    if (out == nullptr) {
+        return count_decoded(in, n);
+    }
+    return has_ssse3() ? decode_ssse3(in, n, out, capacity) : run_progress{0, 0};
+}
+
+run_progress encode_short_run(const WCHAR* in, std::size_t n, unsigned char* out, std::size_t capacity) {
+    if (out == nullptr) {
+        return count_encoded(in, n);
+    }
+    return has_ssse3() ? encode_ssse3(in, n, out, capacity) : run_progress{0, 0};
+}
+
+#else
+
+run_progress decode_short_run(const unsigned char*, std::size_t, WCHAR*, std::size_t) {
+    return {0, 0};
+}
+run_progress encode_short_run(const WCHAR*, std::size_t, unsigned char*, std::size_t) {
+    return {0, 0};
+}
+
+#endif
+
+}  // namespace code_pages
