@@ -4,6 +4,14 @@
 // result, followed by one zero byte, as OUTPUT. The names are DOS, KOI8, UTF8
 // and CP_1251. The outcome is told in a modal notice; the run returns 0 after
 // a completed conversion and -1 after any error.
+//
+// Where a literal reading of the steps would lose or corrupt data, the run
+// does the safe thing instead: a missing argument is never read (it counts
+// as an unknown name, an input that cannot be opened, an output that cannot
+// be created); read_input_file refuses inputs of 4 GiB or more and short
+// reads, and reads a pipe to its end; the conversion refuses sizes that
+// would wrap; write_output_file replaces the output only once the new
+// content is written whole. Every failed allocation ends with its notice.
 #include "charset/code_page_names.h"
 #include "charset/transcode.h"
 #include "cli/arguments.h"
