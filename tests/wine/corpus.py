@@ -31,6 +31,13 @@ COMBINING = (
     "e\u0301\u0301 \u0301 x\u0301 И\u0301 о\u0308 У\u0306 ы\u0308\n"
 )
 
+# The first and last code point of each length of UTF-8, around the surrogates,
+# and noncharacters, which are valid text.
+UTF8_BOUNDARIES = "".join(
+    chr(u) + " "
+    for u in (0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFDD0, 0xFFFD, 0xFFFE, 0xFFFF, 0x10000, 0x10FFFF)
+)
+
 BOM = "\ufeffПривет, мир: BOM\n"
 NON_BMP = "😀 𝔸𝔹 𐍈 ‽ Ж 😀\n"
 
@@ -71,6 +78,13 @@ def files():
         "invalid_surrogate.txt": b"half \xed\xa0\x80\n",
         "invalid_truncated.txt": "Жук ".encode("utf-8") + b"\xe2\x82",
         "invalid_above_max.txt": b"\xf4\x90\x80\x80\n",
+        "invalid_overlong_3.txt": b"\xe0\x80\x80",
+        "invalid_overlong_4.txt": b"\xf0\x8f\xbf\xbf",
+        "invalid_c1.txt": b"\xc1\xbf",
+        "invalid_low_surrogate.txt": b"\xed\xb0\x80",
+        "invalid_five_bytes.txt": b"\xf8\x88\x80\x80\x80",
+        "invalid_fe_ff.txt": b"\xfe\xff",
+        "utf8_boundaries.txt": UTF8_BOUNDARIES.encode("utf-8"),
         "all_bytes.txt": bytes(range(1, 256)),
         "empty.txt": b"",
         "embedded_zero.txt": b"before\x00after",
