@@ -40,7 +40,8 @@ conversion<Unit> sized_and_filled(Call call, DWORD failure_error, unsigned selec
 
     std::vector<Unit> guarded(exact.size() + GUARD_UNITS, guard_value<Unit>());
     FUZZ_CHECK(call(guarded.data(), count) == count, "a repeated filling pass gave another count");
-    FUZZ_CHECK(std::equal(exact.begin(), exact.end(), guarded.begin()), "two filling passes wrote different units");
+    FUZZ_CHECK(std::equal(exact.begin(), exact.end(), guarded.begin()),
+               "two filling passes wrote different units");
     FUZZ_CHECK(guards_intact(guarded, exact.size()), "the filling pass wrote past its capacity");
 
     if (count > 1) {
@@ -48,8 +49,10 @@ conversion<Unit> sized_and_filled(Call call, DWORD failure_error, unsigned selec
         for (int capacity : smaller) {
             std::vector<Unit> short_exact(static_cast<std::size_t>(capacity));
             FUZZ_CHECK(call(short_exact.data(), capacity) == 0, "a too small buffer did not fail the call");
-            FUZZ_CHECK(GetLastError() == ERROR_INSUFFICIENT_BUFFER, "a too small buffer left another error code");
-            std::vector<Unit> short_guarded(static_cast<std::size_t>(capacity) + GUARD_UNITS, guard_value<Unit>());
+            FUZZ_CHECK(GetLastError() == ERROR_INSUFFICIENT_BUFFER,
+                       "a too small buffer left another error code");
+            std::vector<Unit> short_guarded(static_cast<std::size_t>(capacity) + GUARD_UNITS,
+                                            guard_value<Unit>());
             FUZZ_CHECK(call(short_guarded.data(), capacity) == 0, "a too small buffer did not fail the call");
             FUZZ_CHECK(guards_intact(short_guarded, static_cast<std::size_t>(capacity)),
                        "a call with a too small buffer wrote past its capacity");
@@ -98,14 +101,16 @@ conversion<char> encode(UINT code_page, DWORD flags, const WCHAR* units, int len
     return result;
 }
 
-conversion<WCHAR> decode_terminated(UINT code_page, DWORD flags, const std::vector<char>& text, unsigned selector) {
+conversion<WCHAR> decode_terminated(UINT code_page, DWORD flags, const std::vector<char>& text,
+                                    unsigned selector) {
     const std::vector<char> copy = terminated_copy(text);
     const conversion<WCHAR> terminated = decode(code_page, flags, copy.data(), -1, selector);
     check_same(terminated, decode(code_page, flags, copy.data(), static_cast<int>(copy.size()), selector));
     return terminated;
 }
 
-conversion<char> encode_terminated(UINT code_page, DWORD flags, const std::vector<WCHAR>& text, unsigned selector) {
+conversion<char> encode_terminated(UINT code_page, DWORD flags, const std::vector<WCHAR>& text,
+                                   unsigned selector) {
     const std::vector<WCHAR> copy = terminated_copy(text);
     const conversion<char> terminated = encode(code_page, flags, copy.data(), -1, selector);
     check_same(terminated, encode(code_page, flags, copy.data(), static_cast<int>(copy.size()), selector));

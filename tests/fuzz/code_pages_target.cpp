@@ -24,7 +24,9 @@ const page_case PAGES[] = {{CP_ACP, true}, {CP_OEMCP, true}, {866, true},
 
 const DWORD DECODE_FLAGS[] = {0, MB_ERR_INVALID_CHARS};
 
-bool is_surrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool is_surrogate(WCHAR unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
 
 bool well_formed(const std::vector<WCHAR>& units) {
     std::vector<std::uint16_t> plain(units.begin(), units.end());
@@ -47,7 +49,8 @@ void check_round_trip(const page_case& page, const std::vector<WCHAR>& decoded, 
     for (DWORD flags : encode_flags(page)) {
         const checked_calls::conversion<char> encoded = checked_calls::encode(
             page.code_page, flags, decoded.data(), static_cast<int>(decoded.size()), selector);
-        FUZZ_CHECK(encoded.units == std::vector<char>(bytes, bytes + n), "decoding and encoding again changed the text");
+        FUZZ_CHECK(encoded.units == std::vector<char>(bytes, bytes + n),
+                   "decoding and encoding again changed the text");
     }
 }
 
@@ -91,8 +94,8 @@ std::vector<std::uint16_t> with_lone_surrogates_replaced(const std::vector<WCHAR
 
 void check_encoding(const page_case& page, const std::vector<WCHAR>& units, unsigned selector) {
     for (DWORD flags : encode_flags(page)) {
-        const checked_calls::conversion<char> encoded =
-            checked_calls::encode(page.code_page, flags, units.data(), static_cast<int>(units.size()), selector);
+        const checked_calls::conversion<char> encoded = checked_calls::encode(
+            page.code_page, flags, units.data(), static_cast<int>(units.size()), selector);
         const std::size_t n = encoded.units.size();
         if (!page.single_byte) {
             const auto* bytes = reinterpret_cast<const unsigned char*>(encoded.units.data());
@@ -103,7 +106,8 @@ void check_encoding(const page_case& page, const std::vector<WCHAR>& units, unsi
             FUZZ_CHECK(n == units.size(), "a single-byte page did not write one byte per unit");
         } else {
             // A composition joins exactly two units into one byte.
-            FUZZ_CHECK(n <= units.size() && 2 * n >= units.size(), "composite check wrote an impossible count");
+            FUZZ_CHECK(n <= units.size() && 2 * n >= units.size(),
+                       "composite check wrote an impossible count");
         }
         checked_calls::encode_terminated(page.code_page, flags, units, selector);
     }

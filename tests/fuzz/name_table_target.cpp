@@ -19,7 +19,9 @@ struct known_name {
 
 const known_name NAMES[] = {{"dos", 1}, {"koi8", 20866}, {"utf8", 65001}, {"cp_1251", 0}};
 
-char folded(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + ('a' - 'A')) : byte; }
+char folded(char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + ('a' - 'A')) : byte;
+}
 
 code_page_id reference_lookup(const char* name) {
     for (const known_name& known : NAMES) {

@@ -29,7 +29,9 @@ const sequence_form FORMS[] = {
     {4, {{0xF4, 0xF4}, {0x80, 0x8F}, CONTINUATION, CONTINUATION}},
 };
 
-bool in_range(unsigned char byte, byte_range range) { return byte >= range.low && byte <= range.high; }
+bool in_range(unsigned char byte, byte_range range) {
+    return byte >= range.low && byte <= range.high;
+}
 
 std::uint32_t code_point_of(const unsigned char* bytes, std::size_t length) {
     if (length == 1) {

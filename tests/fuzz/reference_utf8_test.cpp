@@ -48,9 +48,9 @@ TEST(ReferenceUtf8, AgreesWithTheStandardOnEachBoundaryAndEachIllFormedKind) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
         {"F5 lead", "\xF5\x80", {0xFFFD, 0xFFFD}},
         {"FF", "\xFF", {0xFFFD}},
-        {"lone continuation", "a\x80" "b", {'a', 0xFFFD, 'b'}},
+        {"lone continuation", "\x61\x80\x62", {'a', 0xFFFD, 'b'}},
         {"truncated three-byte", "\xE2\x82", {0xFFFD}},
-        {"truncated four-byte then ASCII", "\xF0\x9F\x98" "a", {0xFFFD, 'a'}},
+        {"truncated four-byte then ASCII", "\xF0\x9F\x98\x61", {0xFFFD, 'a'}},
         // The standard's example (chapter 3, "U+FFFD Substitution of Maximal Subparts").
         {"standard's example",
          "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",

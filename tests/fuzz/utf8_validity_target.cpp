@@ -31,10 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const checked_calls::conversion<WCHAR> strict =
         checked_calls::decode(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, selector);
-    FUZZ_CHECK(strict.ok == reference_utf8::is_valid(data, size), "strict UTF-8 validity differs from the reference");
-    FUZZ_CHECK(!strict.ok || plain(strict.units) == expected, "strict UTF-8 decoding differs from the reference");
+    FUZZ_CHECK(strict.ok == reference_utf8::is_valid(data, size),
+               "strict UTF-8 validity differs from the reference");
+    FUZZ_CHECK(!strict.ok || plain(strict.units) == expected,
+               "strict UTF-8 decoding differs from the reference");
 
-    const checked_calls::conversion<WCHAR> lenient = checked_calls::decode(CP_UTF8, 0, bytes, length, selector);
+    const checked_calls::conversion<WCHAR> lenient =
+        checked_calls::decode(CP_UTF8, 0, bytes, length, selector);
     FUZZ_CHECK(lenient.ok, "lenient UTF-8 decoding failed");
     FUZZ_CHECK(plain(lenient.units) == expected, "lenient UTF-8 decoding differs from the reference");
     return 0;

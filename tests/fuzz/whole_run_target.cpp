@@ -49,6 +49,13 @@ const unsigned NAME_COUNT = sizeof NAMES / sizeof NAMES[0];
 
 enum output_mode { NEW_FILE, EXISTING_FILE, ONTO_INPUT, OUTPUT_MODES };
 
+// The completion notice's line: "All compleat: Время работы: " in UTF-8,
+// the milliseconds, " ms." and the line end.
+const std::string COMPLETION_PREFIX =
+    "All compleat: \xD0\x92\xD1\x80\xD0\xB5\xD0\xBC\xD1\x8F "
+    "\xD1\x80\xD0\xB0\xD0\xB1\xD0\xBE\xD1\x82\xD1\x8B: ";
+const std::string COMPLETION_SUFFIX = " ms.\n";
+
 const std::string EARLIER_OUTPUT = "the earlier content of the output file, longer than most outputs\n";
 
 std::filesystem::path work_folder;
@@ -73,16 +80,16 @@ bool expected_output(const name_case& source, const name_case& destination, cons
     if (!wide.ok) {
         return false;
     }
-    const checked_calls::conversion<char> bytes = checked_calls::encode(
-        destination.code_page, destination.encode_flags, wide.units.data(), -1, 0);
+    const checked_calls::conversion<char> bytes =
+        checked_calls::encode(destination.code_page, destination.encode_flags, wide.units.data(), -1, 0);
     output->assign(bytes.units.begin(), bytes.units.end());
     return true;
 }
 
 // Runs main with the four arguments and gives its result; the notice line
 // that it writes to standard error goes into *notice.
-int run_program(const char* source, const char* destination, const std::string& input, const std::string& output,
-                std::string* notice) {
+int run_program(const char* source, const char* destination, const std::string& input,
+                const std::string& output, std::string* notice) {
     const std::filesystem::path notice_path = work_folder.parent_path() / "notice";
     std::fflush(stderr);
     const int saved_stderr = dup(STDERR_FILENO);
@@ -111,14 +118,30 @@ std::vector<std::string> folder_listing() {
     return names;
 }
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+// The prefix, a signed decimal number, the suffix, and nothing else.
+bool is_completion_line(const std::string& notice) {
+    if (notice.compare(0, COMPLETION_PREFIX.size(), COMPLETION_PREFIX) != 0) {
+        return false;
+    }
+    std::size_t at = COMPLETION_PREFIX.size();
+    if (at < notice.size() && notice[at] == '-') {
+        ++at;
+    }
+    const std::size_t digits = at;
+    while (at < notice.size() && notice[at] >= '0' && notice[at] <= '9') {
+        ++at;
+    }
+    return at > digits && notice.compare(at, std::string::npos, COMPLETION_SUFFIX) == 0;
+}
 
 }  // namespace
 
 // On an error the run returns at once and leaves its blocks to the end of
 // the process, which here never comes between runs: those blocks are not
 // leaks of the program, so the leak check at exit is off for this target.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A notice on a terminal waits for Enter; the fuzzer must never wait.
@@ -164,9 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> files_after = folder_listing();
     if (converts) {
         FUZZ_CHECK(result == 0, "a convertible text did not give exit status 0");
-        FUZZ_CHECK(starts_with(notice, "All compleat: \xD0\x92\xD1\x80\xD0\xB5\xD0\xBC\xD1\x8F "
-                                       "\xD1\x80\xD0\xB0\xD0\xB1\xD0\xBE\xD1\x82\xD1\x8B: "),
-                   "a completed run did not show the completion notice");
+        FUZZ_CHECK(is_completion_line(notice),
+                   "a completed run did not show the completion notice as one line");
         FUZZ_CHECK(read_file(output) == expected, "the output file does not hold the converted text");
         if (mode != ONTO_INPUT) {
             FUZZ_CHECK(read_file(input) == content, "a completed run changed its input");
@@ -181,9 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const bool output_exists = converts || mode == EXISTING_FILE;
-    const std::vector<std::string> expected_files =
-        mode == ONTO_INPUT || !output_exists ? std::vector<std::string>{"in.txt"}
-                                             : std::vector<std::string>{"in.txt", "out.txt"};
+    const std::vector<std::string> expected_files = mode == ONTO_INPUT || !output_exists
+                                                        ? std::vector<std::string>{"in.txt"}
+                                                        : std::vector<std::string>{"in.txt", "out.txt"};
     FUZZ_CHECK(files_after == expected_files, "the run left a stray file or lost one");
     return 0;
 }
