@@ -56,11 +56,12 @@ def run_unprivileged(args, cwd):
 
 class KilledRuns(Workspace):
     """SIGKILL leaves no chance to clean up: whatever moment it comes, the
-    file converted onto itself is the whole old text or the whole new one."""
+    output is the whole old text or the whole new one, whether the file is
+    converted onto itself or onto another file that holds an earlier text."""
 
     ATTEMPTS = 40
 
-    def test_a_file_converted_onto_itself_is_never_half_written(self):
+    def test_the_output_is_never_half_written(self):
         text = RUSSIAN * 120000  # about 16 MB in 866, twice that in UTF-8
         old = text.encode("cp866")
         new = text.encode("utf-8") + b"\0"
@@ -71,46 +72,58 @@ class KilledRuns(Workspace):
         self.assertEqual(self.read("big.txt"), new)
 
         generator = random.Random(SEED)
-        seen = {"old": 0, "new": 0}
+        seen = {}
         for attempt in range(self.ATTEMPTS):
+            # Even attempts convert onto the input, odd ones onto out.txt.
+            output = "big.txt" if attempt % 2 == 0 else "out.txt"
             self.write("big.txt", old)
+            self.write("out.txt", old)
             delay = generator.uniform(0, duration * 1.2)
-            process = start(["DOS", "UTF8", "big.txt", "big.txt"], cwd=self.dir)
+            process = start(["DOS", "UTF8", "big.txt", output], cwd=self.dir)
             time.sleep(delay)
             process.kill()
             finish(process)
-            after = self.read("big.txt")
             where = "seed %d, attempt %d, killed after %.3f s" % (SEED, attempt, delay)
+            after = self.read(output)
             self.assertIn(after, (old, new), where)
-            seen["old" if after == old else "new"] += 1
+            self.assertEqual(self.read("big.txt" if output == "out.txt" else "out.txt"), old, where)
+            key = (output, "new" if after == new else "old")
+            seen[key] = seen.get(key, 0) + 1
             for name in self.listing():
-                if name != "big.txt":
-                    self.assertTrue(name.startswith("big.txt.") and name.endswith(NEW_FILE_SUFFIX), where)
+                if name not in ("big.txt", "out.txt"):
+                    self.assertTrue(name.startswith(output + ".") and name.endswith(NEW_FILE_SUFFIX), where)
                     os.remove(self.path(name))
-        print("\n%d kills (seed %d, run of %.3f s): old text %d times, new text %d times"
-              % (self.ATTEMPTS, SEED, duration, seen["old"], seen["new"]), file=sys.stderr)
+        print("\n%d kills (seed %d, a run takes %.3f s): %s" % (self.ATTEMPTS, SEED, duration, sorted(seen.items())),
+              file=sys.stderr)
 
 
 class RacingRuns(Workspace):
     """Two runs at once onto one output path: each writes a file of its own
     and renames it into place, so the output is one run's whole text."""
 
-    ATTEMPTS = 12
+    ATTEMPTS = 20
 
     def test_the_output_is_one_runs_complete_text_never_a_mixture(self):
         first = RUSSIAN * 20000
-        second = "Другой текст, другой длины и набора. " * 30000
+        second = ("Другой текст того же размера. " * 100000)[:len(first)]
         self.write("first.txt", first.encode("cp866"))
         self.write("second.txt", second.encode("koi8_r"))
         outputs = {"first": first.encode("utf-8") + b"\0", "second": second.encode("utf-8") + b"\0"}
+        began = time.monotonic()
+        self.assertCompleted(cpconv_run.run(["DOS", "UTF8", "first.txt", "out.txt"], cwd=self.dir))
+        duration = time.monotonic() - began
+        generator = random.Random(SEED)
+        seen = {}
         for attempt in range(self.ATTEMPTS):
             with self.subTest(attempt=attempt):
                 if attempt % 2:
                     self.write("out.txt", b"earlier content\0")
                 elif "out.txt" in self.listing():
                     os.remove(self.path("out.txt"))
-                processes = {"first": start(["DOS", "UTF8", "first.txt", "out.txt"], cwd=self.dir),
-                             "second": start(["KOI8", "UTF8", "second.txt", "out.txt"], cwd=self.dir)}
+                processes = {"first": start(["DOS", "UTF8", "first.txt", "out.txt"], cwd=self.dir)}
+                # The second starts a little later, so that either may finish last.
+                time.sleep(generator.uniform(0, duration))
+                processes["second"] = start(["KOI8", "UTF8", "second.txt", "out.txt"], cwd=self.dir)
                 results = {name: finish(process) for name, process in processes.items()}
                 winner = [name for name, output in outputs.items() if self.read("out.txt") == output]
                 self.assertEqual(len(winner), 1, "the output is neither run's whole text")
@@ -122,6 +135,9 @@ class RacingRuns(Workspace):
                     else:
                         self.assertCompleted(result)
                 self.assertEqual(self.listing(), ["first.txt", "out.txt", "second.txt"])
+                key = (winner[0], "both completed" if all(r.status == 0 for r in results.values()) else "one refused")
+                seen[key] = seen.get(key, 0) + 1
+        print("\n%d races: %s" % (self.ATTEMPTS, sorted(seen.items())), file=sys.stderr)
 
 
 class FileSizeLimit(Workspace):
