@@ -8,6 +8,7 @@
 // success, the earlier content untouched on failure, and nothing else left
 // in the folder. The expected text comes from the code page services
 // directly, with the flags and identifiers of the names written out here.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,8 +145,20 @@ extern "C" const char* __lsan_default_options() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A notice on a terminal waits for Enter; the fuzzer must never wait.
-    setsid();
+    // A notice on a terminal waits for Enter; the fuzzer must never wait, so
+    // it leaves its controlling terminal in a session of its own. A process
+    // group leader cannot start one: it goes on in a child that can, and
+    // ends with the child's status.
+    if (setsid() < 0) {
+        const pid_t child = fork();
+        FUZZ_CHECK(child >= 0, "cannot leave the controlling terminal");
+        if (child > 0) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+        FUZZ_CHECK(setsid() >= 0, "cannot leave the controlling terminal");
+    }
     std::string pattern = (std::filesystem::temp_directory_path() / "cpconv_fuzz_run_XXXXXX").string();
     FUZZ_CHECK(mkdtemp(&pattern[0]) != nullptr, "no temporary folder");
     work_folder = std::filesystem::path(pattern) / "files";
