@@ -1,13 +1,20 @@
 #include <cstdlib>
 
+#include "platform/posix/large_blocks.h"
 #include "platform/win32.h"
 
-// calloc gives large blocks straight from mmap, already zero, so a zero-filled
-// block of the input's size costs no pass over its memory.
+// Small blocks come from the C library; large ones from large_blocks, which
+// maps them with huge pages and reuses the one given back last.
 HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
-    // A block of 0 bytes is still a distinct block that GlobalFree accepts.
-    const SIZE_T bytes = dwBytes == 0 ? 1 : dwBytes;
-    void* block = (uFlags & GMEM_ZEROINIT) ? std::calloc(bytes, 1) : std::malloc(bytes);
+    const bool zeroed = (uFlags & GMEM_ZEROINIT) != 0;
+    void* block = nullptr;
+    if (dwBytes >= large_blocks::SMALLEST) {
+        block = large_blocks::take(dwBytes, zeroed);
+    } else {
+        // A block of 0 bytes is still a distinct block that GlobalFree accepts.
+        const SIZE_T bytes = dwBytes == 0 ? 1 : dwBytes;
+        block = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+    }
     if (block == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     }
@@ -15,6 +22,8 @@ HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
 }
 
 HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
-    std::free(hMem);
+    if (!large_blocks::give_back(hMem)) {
+        std::free(hMem);
+    }
     return nullptr;
 }

@@ -1,0 +1,143 @@
+#include "platform/posix/large_blocks.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+#include <sys/mman.h>
+
+namespace large_blocks {
+
+namespace {
+
+// Blocks are whole huge pages, so that each can be backed by them.
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+
+// A run holds at most two blocks at once; the rest is room for other callers.
+constexpr std::size_t MOST_BLOCKS = 16;
+
+struct mapping {
+    void* base;
+    std::size_t length;
+};
+
+// Constant-initialised: nothing here runs before main.
+std::mutex guard;
+mapping in_use[MOST_BLOCKS];
+mapping spare;  // the block given back last, kept for the next request
+
+// Backs length bytes at base, which must be mapped, with memory now. With
+// transparent huge pages, 1 GiB populated at once took 97 ms on the benchmark
+// machine against about 1 s touched page by page in 4 KiB pages
+// (build-perf/scratch/faults.cpp). Kernels without MADV_POPULATE_WRITE (before
+// Linux 5.14) refuse it with EINVAL, and the pages then come on first touch.
+bool populate(void* base, std::size_t length) {
+    madvise(base, length, MADV_HUGEPAGE);
+    return madvise(base, length, MADV_POPULATE_WRITE) == 0 || errno == EINVAL;
+}
+
+mapping map_fresh(std::size_t length) {
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) {
+        return {nullptr, 0};
+    }
+    if (!populate(base, length)) {
+        munmap(base, length);
+        return {nullptr, 0};
+    }
+    return {base, length};
+}
+
+// The spare block made length bytes long: cut, or grown by fresh pages
+// (mremap moves the pages it has, it copies nothing). Fresh pages are zero;
+// the old ones are zeroed here when asked.
+mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
+    mapping block = spare;
+    if (block.length > length) {
+        munmap(static_cast<char*>(block.base) + length, block.length - length);
+    } else if (block.length < length) {
+        void* base = mremap(block.base, block.length, length, MREMAP_MAYMOVE);
+        if (base == MAP_FAILED) {
+            return {nullptr, 0};
+        }
+        if (!populate(static_cast<char*>(base) + block.length, length - block.length)) {
+            spare = {base, length};
+            return {nullptr, 0};
+        }
+        block.base = base;
+    }
+    if (zeroed) {
+        // Rewriting memory that is mapped already took 23 ms per GiB on the
+        // benchmark machine: a quarter of populating fresh huge pages, a
+        // fortieth of faulting in 4 KiB pages (build-perf/scratch/mm.cpp).
+        std::memset(block.base, 0, bytes < block.length ? bytes : block.length);
+    }
+    spare = {nullptr, 0};
+    return {block.base, length};
+}
+
+mapping* free_slot() {
+    for (mapping& slot : in_use) {
+        if (slot.base == nullptr) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+void drop_spare() {
+    if (spare.base != nullptr) {
+        munmap(spare.base, spare.length);
+        spare = {nullptr, 0};
+    }
+}
+
+}  // namespace
+
+void* take(std::size_t bytes, bool zeroed) {
+    if (bytes > SIZE_MAX - HUGE_PAGE) {
+        return nullptr;
+    }
+    const std::size_t length = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const std::lock_guard<std::mutex> hold(guard);
+    mapping* slot = free_slot();
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    mapping block{nullptr, 0};
+    if (spare.base != nullptr) {
+        block = reuse_spare(length, bytes, zeroed);
+    }
+    if (block.base == nullptr) {
+        // Under a limit on the address space the spare may be what keeps a
+        // fresh block out.
+        drop_spare();
+        block = map_fresh(length);
+    }
+    if (block.base == nullptr) {
+        return nullptr;
+    }
+    *slot = block;
+    return block.base;
+}
+
+bool give_back(void* block) {
+    const std::lock_guard<std::mutex> hold(guard);
+    for (mapping& slot : in_use) {
+        if (block != nullptr && slot.base == block) {
+            // Keep the larger of the two blocks, which serves more requests.
+            if (spare.length >= slot.length) {
+                munmap(slot.base, slot.length);
+            } else {
+                drop_spare();
+                spare = slot;
+            }
+            slot = {nullptr, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace large_blocks

@@ -1,0 +1,28 @@
+// Large memory blocks straight from the kernel, for GlobalAlloc.
+//
+// The first touch of fresh memory is what a large conversion spends most of
+// its time on (its blocks are 2.7 to 4.75 times the size of its input), so
+// these blocks are mapped with transparent huge pages and populated at once,
+// and the block that is given back is kept and reused for the next request:
+// the run releases its input block just before it takes its output block.
+#ifndef CPCONV_PLATFORM_POSIX_LARGE_BLOCKS_H
+#define CPCONV_PLATFORM_POSIX_LARGE_BLOCKS_H
+
+#include <cstddef>
+
+namespace large_blocks {
+
+// Requests from this size up are served here; smaller ones by the C library.
+constexpr std::size_t SMALLEST = std::size_t{2} << 20;
+
+// A block of at least bytes (SMALLEST or more), zero-filled when zeroed is
+// set, or null when there is no memory for it (or no room to track it).
+void* take(std::size_t bytes, bool zeroed);
+
+// Gives back a block that take returned and returns true; false, touching
+// nothing, for any other pointer.
+bool give_back(void* block);
+
+}  // namespace large_blocks
+
+#endif
