@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <ctime>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +124,46 @@ ssize_t write_without_sigpipe(int fd, const char* data, std::size_t count) {
     return put;
 }
 
+// A large write to a regular file goes, in whole 4 KiB blocks, straight from
+// the buffer to the device (O_DIRECT): no copy into the page cache, and the
+// flush that follows has no dirty pages left to write. 112 MiB written and
+// flushed took 257 ms through the page cache and 112 ms this way, 900 MiB
+// 1.94 s and 0.86 s (build-perf/scratch/wd.cpp on the benchmark machine).
+constexpr DWORD DIRECT_WRITE_MIN = DWORD{16} << 20;
+constexpr DWORD DIRECT_BLOCK = 4096;
+
+// Bytes written directly from the start of buffer; 0 when the write is too
+// small, the buffer or the file position is not on a block boundary, or the
+// file system refuses O_DIRECT. The caller writes the rest as usual, and
+// meets there any error that stopped this.
+DWORD write_direct(const open_file& file, const char* buffer, DWORD count) {
+    if (!file.regular || count < DIRECT_WRITE_MIN ||
+        reinterpret_cast<std::uintptr_t>(buffer) % DIRECT_BLOCK != 0) {
+        return 0;
+    }
+    const off_t position = lseek(file.fd, 0, SEEK_CUR);
+    const int flags = fcntl(file.fd, F_GETFL);
+    if (position < 0 || position % DIRECT_BLOCK != 0 || flags < 0 ||
+        fcntl(file.fd, F_SETFL, flags | O_DIRECT) != 0) {
+        return 0;
+    }
+    const DWORD blocks = count / DIRECT_BLOCK * DIRECT_BLOCK;
+    DWORD done = 0;
+    // A write that ends off a block boundary leaves the rest to the caller.
+    while (done < blocks && done % DIRECT_BLOCK == 0) {
+        const ssize_t put = write(file.fd, buffer + done, blocks - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            break;
+        }
+        done += static_cast<DWORD>(put);
+    }
+    fcntl(file.fd, F_SETFL, flags);
+    return done;
+}
+
 }  // namespace
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -132,7 +174,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
         return FALSE;
     }
     const char* buffer = static_cast<const char*>(lpBuffer);
-    DWORD done = 0;
+    DWORD done = write_direct(*file, buffer, nNumberOfBytesToWrite);
     while (done < nNumberOfBytesToWrite) {
         const ssize_t put =
             file->regular ? write(file->fd, buffer + done, nNumberOfBytesToWrite - done)
