@@ -85,14 +85,14 @@ def run_once(argv, stdin_path, stdout_path):
 
 
 def peak_rss_kib(argv, stdin_path, stdout_path, work):
-    """The peak resident set of one run, in KiB, measured by /usr/bin/time in an untimed run.
+    """The peak resident set of one run in KiB, measured by /usr/bin/time in an untimed run, and its exit status.
 
     A process's peak counts the memory of whoever forked it until it calls exec, so the figure cannot come from
     this Python process's own wait4; /usr/bin/time is small (about 1 MiB) and forks the command itself."""
     report = os.path.join(work, "rss")
-    run_once(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdin_path, stdout_path)
+    _, status = run_once(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdin_path, stdout_path)
     with open(report) as f:
-        return int(f.read().split()[-1])
+        return int(f.read().split()[-1]), status
 
 
 def remove(path):
@@ -145,29 +145,27 @@ def measure_direction(args, work, size_mib, direction):
     warm(input_path)
 
     # One checked run of each command first, under /usr/bin/time for its peak resident set; it also brings the
-    # programs into the cache.
+    # programs into the cache. recode, the slowest by far, is left out above --recode-max-mib.
+    tools = [t for t in TOOLS if t != "recode" or size_mib <= args.recode_max_mib]
     check, rss = {}, {}
-    for tool in TOOLS:
+    for tool in tools:
         remove(outs[tool])
-        _, code = run_once(*argvs[tool])
-        check[tool] = code
-        remove(outs[tool])
-        rss[tool] = peak_rss_kib(*argvs[tool], work)
+        rss[tool], check[tool] = peak_rss_kib(*argvs[tool], work)
     if check["cpconv"] != 0:
         sys.exit(f"cpconv failed ({check['cpconv']}) on {direction_label(kind, source, destination)}")
     same = None if substitute else same_content(outs["cpconv"], outs["iconv"], True)
     bound = design_bound_kib(input_path, outs["cpconv"])
 
-    walls = {tool: [] for tool in TOOLS}
+    walls = {tool: [] for tool in tools}
     for round_index in range(args.runs):
-        order = TOOLS[round_index % len(TOOLS):] + TOOLS[:round_index % len(TOOLS)]
+        order = tools[round_index % len(tools):] + tools[:round_index % len(tools)]
         for tool in order:
             remove(outs[tool])
             wall, _ = run_once(*argvs[tool])
             walls[tool].append(wall)
     for tool in TOOLS:
         remove(outs[tool])
-    medians = {tool: statistics.median(walls[tool]) for tool in TOOLS}
+    medians = {tool: statistics.median(walls[tool]) for tool in tools}
     return {
         "size_mib": size_mib,
         "direction": direction_label(kind, source, destination),
@@ -187,14 +185,15 @@ def ms(seconds):
 
 def markdown(rows, note):
     lines = [note, "",
-             "Median wall time in ms; in brackets each tool's time divided by cpconv's (higher: cpconv faster; for cp"
-             " lower is better for cpconv). MB/s is cpconv's input bytes per second.", "",
+             "Median wall time in ms; in brackets each tool's time divided by cpconv's (above 1: cpconv is faster)."
+             " MB/s is cpconv's input bytes per second. — : not timed at that size.", "",
              "| MiB | direction | cpconv | MB/s | iconv | uconv | recode | cp | fastest peer / cpconv | cpconv / cp |",
              "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in rows:
         m = r["median"]
         base = m["cpconv"]
-        cells = [f"{ms(m[t])} ({m[t] / base:.2f}×)" + ("" if r["status"][t] == 0 else " †") for t in TOOLS[1:]]
+        cells = [f"{ms(m[t])} ({m[t] / base:.2f}×)" + ("" if r["status"][t] == 0 else " †") if t in m else "—"
+                 for t in TOOLS[1:]]
         fastest = min(m["iconv"], m["uconv"])
         lines.append(f"| {r['size_mib']} | {r['direction']} | {ms(base)} | {r['input_bytes'] / base / 1e6:.0f} | "
                      + " | ".join(cells) + f" | {fastest / base:.2f} | {base / m['cp']:.2f} |")
@@ -207,8 +206,8 @@ def markdown(rows, note):
         same = {None: "n/a (substitutes differ)", True: "yes", False: "NO"}[r["same_as_iconv"]]
         lines.append(f"| {r['size_mib']} | {r['direction']} | {k['cpconv'] / 1024:.1f} | "
                      f"{r['bound_kib'] / 1024 + 16:.1f} | "
-                     + " | ".join(f"{k[t] / 1024:.1f}" for t in TOOLS[1:]) + f" | {same} |")
-    if any(r["status"][t] != 0 for r in rows for t in TOOLS):
+                     + " | ".join(f"{k[t] / 1024:.1f}" if t in k else "—" for t in TOOLS[1:]) + f" | {same} |")
+    if any(code != 0 for r in rows for code in r["status"].values()):
         lines += ["", "† the tool ended with a non-zero exit status on this input."]
     return "\n".join(lines) + "\n"
 
@@ -219,8 +218,8 @@ def write_csv(rows, path):
                 + ",".join(f"{t}_rss_kib" for t in TOOLS) + ",input_bytes\n")
         for r in rows:
             f.write(f"{r['size_mib']},\"{r['direction']}\","
-                    + ",".join(f"{r['median'][t] * 1000:.2f}" for t in TOOLS) + ","
-                    + ",".join(str(r["rss_kib"][t]) for t in TOOLS) + f",{r['input_bytes']}\n")
+                    + ",".join(f"{r['median'][t] * 1000:.2f}" if t in r["median"] else "" for t in TOOLS) + ","
+                    + ",".join(str(r["rss_kib"].get(t, "")) for t in TOOLS) + f",{r['input_bytes']}\n")
 
 
 def write_chart(rows, path):
@@ -229,14 +228,15 @@ def write_chart(rows, path):
         print("gnuplot not found: no chart", file=sys.stderr)
         return
     size = max(r["size_mib"] for r in rows)
+    chosen = [r for r in rows if r["size_mib"] == size]
+    tools = [t for t in TOOLS if all(t in r["median"] for r in chosen)]
     data = path + ".dat"
     with open(data, "w") as f:
-        f.write("direction " + " ".join(TOOLS) + "\n")
-        for r in rows:
-            if r["size_mib"] == size:
-                label = r["direction"].replace(" ", "\\n")
-                f.write(f"\"{label}\" " + " ".join(f"{r['input_bytes'] / r['median'][t] / 1e6:.1f}" for t in TOOLS)
-                        + "\n")
+        f.write("direction " + " ".join(tools) + "\n")
+        for r in chosen:
+            label = r["direction"].replace(" ", "\\n")
+            f.write(f"\"{label}\" " + " ".join(f"{r['input_bytes'] / r['median'][t] / 1e6:.1f}" for t in tools)
+                    + "\n")
     script = f"""
 set terminal pngcairo size 1200,600 font "DejaVu Sans,10"
 set output "{path}"
@@ -249,7 +249,7 @@ set ylabel "MB/s"
 set yrange [0:*]
 set grid ytics
 set key top right
-plot for [i=2:{len(TOOLS) + 1}] "{data}" using i:xtic(1) title columnheader(i)
+plot for [i=2:{len(tools) + 1}] "{data}" using i:xtic(1) title columnheader(i)
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
     os.remove(data)
@@ -273,6 +273,7 @@ def main():
     parser.add_argument("--sizes", default="1,64,512", help="corpus sizes in MiB, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds per size and direction")
     parser.add_argument("--runs-large", type=int, default=3, help="timed rounds for sizes of 256 MiB and up")
+    parser.add_argument("--recode-max-mib", type=int, default=64, help="largest size that recode is timed on")
     parser.add_argument("--results", default=os.path.join(ROOT, "bench", "results"), help="where results go")
     parser.add_argument("--quick", action="store_true", help="1 MiB only, three rounds, results in the work dir")
     args = parser.parse_args()
@@ -290,7 +291,7 @@ def main():
             row = measure_direction(args, args.work, size, direction)
             rows.append(row)
             m = row["median"]
-            print(f"{size:4} MiB  {row['direction']:28}" + "".join(f" {t} {ms(m[t]):>8}" for t in TOOLS), flush=True)
+            print(f"{size:4} MiB  {row['direction']:28}" + "".join(f" {t} {ms(m[t]):>8}" for t in m), flush=True)
 
     os.makedirs(args.results, exist_ok=True)
     note = (f"Measured on {cpu_model()} ({os.cpu_count()} CPUs, Linux {os.uname().release}), warm page cache, "
