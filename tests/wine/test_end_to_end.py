@@ -11,6 +11,7 @@ Expected output bytes come from Python's codecs, not from the program.
 import sys
 import unittest
 
+import notice
 import runs
 
 OLD = b"old output, longer than any new one: " + b"x" * 200
@@ -57,6 +58,8 @@ CASES = [
      {"in.txt": b"", "out.txt": b"\0"}),
     ("the text ends at its first zero byte", ["CP_1251", "UTF8", "in.txt", "out.txt"],
      {"in.txt": b"ab\xc0\0\xc1"}, DONE, {"in.txt": b"ab\xc0\0\xc1", "out.txt": "abА".encode("utf-8") + b"\0"}),
+    ("Cyrillic file names", ["DOS", "UTF8", "Привет.txt", "Вывод.txt"], {"Привет.txt": RUSSIAN.encode("cp866")},
+     DONE, {"Привет.txt": RUSSIAN.encode("cp866"), "Вывод.txt": RUSSIAN.encode("utf-8") + b"\0"}),
     ("arguments after the fourth are ignored", ["DOS", "KOI8", "in.txt", "out.txt", "extra", "UTF-8"],
      {"in.txt": RUSSIAN.encode("cp866")}, DONE,
      {"in.txt": RUSSIAN.encode("cp866"), "out.txt": RUSSIAN.encode("koi8_r") + b"\0"}),
@@ -89,6 +92,26 @@ class OutcomesOnWindows(unittest.TestCase):
                 self.assertTrue(w.waiting_while_shown)
                 self.assertEqual(both.windows_files, before if after is None else after)
                 print("ok: %s" % name, file=sys.stderr)
+
+    def test_paths_are_strings_of_the_ansi_page(self):
+        # The program hands its paths to CreateFileA as the runtime gave them,
+        # in the ANSI page (1251 here): a name with characters outside it
+        # reaches the program as "?" and names no file. The native build
+        # takes the bytes as they stand, so this case is Windows' alone.
+        root = runs.work_root("ansi_paths")
+        before = {"日本.txt": RUSSIAN.encode("cp866"), "in.txt": RUSSIAN.encode("cp866")}
+        cases = [
+            (["DOS", "UTF8", "日本.txt", "out.txt"], CANT_OPEN),
+            (["DOS", "UTF8", "in.txt", "日本-out.txt"], CANT_CREATE),
+        ]
+        for index, (args, text) in enumerate(cases):
+            with self.subTest(args=args):
+                directory = root / str(index)
+                runs.populate(directory, before)
+                result = notice.run_windows(runs.exe(), args, directory)
+                self.assertEqual([(n.caption, n.text) for n in result.notices], [(b"ERROR", text)])
+                self.assertEqual(result.status, runs.FAILED)
+                self.assertEqual(runs.snapshot(directory), before)
 
 
 if __name__ == "__main__":
