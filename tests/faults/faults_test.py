@@ -142,22 +142,33 @@ class RacingRuns(Workspace):
 
 class FileSizeLimit(Workspace):
     """A file-size limit below the output, with SIGXFSZ ignored, makes the
-    write fail half way; an existing output survives it whole."""
+    write fail part way; the file that was there survives it whole. The
+    large text's output (over 16 MiB) is written in whole blocks straight to
+    the device, and the limit falls in the middle of a block."""
 
-    def test_an_existing_output_survives_a_write_that_fails(self):
-        data = (RUSSIAN * 2000).encode("cp866")
-        self.write("in.txt", data)
+    def test_the_earlier_file_survives_a_write_that_fails(self):
         earlier = b"earlier content of the output\0"
-        self.write("out.txt", earlier)
-        os.chmod(self.path("out.txt"), 0o640)
-        before = os.stat(self.path("out.txt"))
-        result = cpconv_run.run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir, file_size=len(data))
-        self.assertFailed(result, CANNOT_CREATE)
-        self.assertEqual(self.read("out.txt"), earlier)
-        after = os.stat(self.path("out.txt"))
-        self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
-        self.assertEqual(self.read("in.txt"), data)
-        self.assertEqual(self.listing(), ["in.txt", "out.txt"])
+        texts = [("small", RUSSIAN * 2000), ("large", RUSSIAN * 100000)]
+        for size, text in texts:
+            data = text.encode("cp866")
+            # Above the input, so the limit hits the new output, not the reading.
+            limit = len(data) + 12345
+            self.assertGreater(len(text.encode("utf-8")), limit)
+            if size == "large":
+                self.assertGreater(len(text.encode("utf-8")), 16 * MIB)
+            for what, output in [("onto another file", "out.txt"), ("onto itself", "in.txt")]:
+                with self.subTest(size=size, output=what):
+                    self.write("in.txt", data)
+                    self.write("out.txt", earlier)
+                    os.chmod(self.path(output), 0o640)
+                    before = os.stat(self.path(output))
+                    result = cpconv_run.run(["DOS", "UTF8", "in.txt", output], cwd=self.dir, file_size=limit)
+                    self.assertFailed(result, CANNOT_CREATE)
+                    self.assertEqual(self.read("out.txt"), earlier)
+                    self.assertEqual(self.read("in.txt"), data)
+                    after = os.stat(self.path(output))
+                    self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
+                    self.assertEqual(self.listing(), ["in.txt", "out.txt"])
 
 
 @unittest.skipIf(cpconv_run.SANITIZED, "the sanitizers' shadow memory does not fit under an address-space limit")
@@ -269,15 +280,17 @@ class NamedPipeInput(Workspace):
 
 
 class FullFileSystem(Workspace):
-    """A real file system that fills up half way through the output (a 1 MiB
+    """A real file system that fills up part way through the output (a 24 MiB
     tmpfs; root only, skipped where mounting is not allowed): the file that
-    was there survives, onto itself or onto another file, and the half
-    written new file is gone."""
+    was there survives, onto itself or onto another file, and the partly
+    written new file is gone. The small text fills what a filler file
+    leaves free; the large one's output (over 16 MiB) fills the rest in
+    whole blocks written straight to the device."""
 
     def setUp(self):
         super().setUp()
         os.mkdir(self.path("small"))
-        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", self.path("small")],
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=24m", "tmpfs", self.path("small")],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
         if not mounted:
             self.skipTest("cannot mount a small file system here")
@@ -287,19 +300,22 @@ class FullFileSystem(Workspace):
         super().tearDown()
 
     def test_the_earlier_file_survives_a_full_disk(self):
-        # 520 KB in 866 and 870 KB in UTF-8: both do not fit in 1 MiB.
-        data = (RUSSIAN * 4000).encode("cp866")
         earlier = b"earlier content\0"
-        cases = [("onto itself", "small/in.txt"), ("onto another file", "small/out.txt")]
-        for what, output in cases:
-            with self.subTest(what):
-                self.write("small/in.txt", data)
-                self.write("small/out.txt", earlier)
-                result = cpconv_run.run(["DOS", "UTF8", "small/in.txt", output], cwd=self.dir)
-                self.assertFailed(result, CANNOT_CREATE)
-                self.assertEqual(self.read("small/in.txt"), data)
-                self.assertEqual(self.read("small/out.txt"), earlier)
-                self.assertEqual(sorted(os.listdir(self.path("small"))), ["in.txt", "out.txt"])
+        # 520 KB in 866 and 870 KB in UTF-8 in the 1 MiB the filler leaves;
+        # 12.2 MB and 19.2 MB in the whole 24 MiB.
+        texts = [("small", RUSSIAN * 4000, 23 * MIB), ("large", RUSSIAN * 100000, 0)]
+        for size, text, filler in texts:
+            data = text.encode("cp866")
+            self.write("small/filler", b"\1" * filler)
+            for what, output in [("onto itself", "small/in.txt"), ("onto another file", "small/out.txt")]:
+                with self.subTest(size=size, output=what):
+                    self.write("small/in.txt", data)
+                    self.write("small/out.txt", earlier)
+                    result = cpconv_run.run(["DOS", "UTF8", "small/in.txt", output], cwd=self.dir)
+                    self.assertFailed(result, CANNOT_CREATE)
+                    self.assertEqual(self.read("small/in.txt"), data)
+                    self.assertEqual(self.read("small/out.txt"), earlier)
+                    self.assertEqual(sorted(os.listdir(self.path("small"))), ["filler", "in.txt", "out.txt"])
 
 
 class Permissions(Workspace):
