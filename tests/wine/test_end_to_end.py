@@ -113,6 +113,21 @@ class OutcomesOnWindows(unittest.TestCase):
                 self.assertEqual(result.status, runs.FAILED)
                 self.assertEqual(runs.snapshot(directory), before)
 
+    def test_a_read_only_output_is_refused(self):
+        # A file without write permission is read-only to Windows programs, for
+        # every user: Windows refuses to replace it, and so the run says it
+        # cannot create the output and leaves the file as it was. (The native
+        # build refuses it too, except for root, whom POSIX lets write any
+        # file; these tests may run as root, so there is no comparison here.)
+        directory = runs.work_root("read_only") / "windows"
+        runs.populate(directory, {"in.txt": b"text", "out.txt": b"read-only"})
+        (directory / "out.txt").chmod(0o444)
+        result = notice.run_windows(runs.exe(), ["DOS", "UTF8", "in.txt", "out.txt"], directory)
+        self.assertEqual([(n.caption, n.text) for n in result.notices], [(b"ERROR", CANT_CREATE)])
+        self.assertEqual(result.status, runs.FAILED)
+        self.assertEqual(runs.snapshot(directory), {"in.txt": b"text", "out.txt": b"read-only"})
+        self.assertEqual((directory / "out.txt").stat().st_mode & 0o777, 0o444)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
