@@ -1,0 +1,271 @@
+// Long texts, where the conversion takes its fast paths: sixteen bytes or
+// eight units per step in UTF-8, sixteen units per step into a single-byte
+// page, and texts of length -1 converted a piece of 32 Ki units at a time.
+// Each case puts one awkward character (or ill-formed byte) at every position
+// of a window of ordinary text, so that it meets every step at every offset,
+// and at the seams between pieces.
+//
+// Oracles: the compiler's own UTF-8 and UTF-16 for the same literal text,
+// the bytes of each item written out by hand from the published tables, and
+// for length -1 the same call with the length given.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32.h"
+#include "tests/platform/conversion_calls.h"
+
+namespace {
+
+// One sentence twice over, in both forms; every character below U+0800.
+const char16_t WIDE_SENTENCE[] =
+    u"Съешь же ещё этих мягких французских булок, да выпей чаю. The quick brown fox jumps over 13 lazy "
+    u"dogs. ";
+const char UTF8_SENTENCE[] =
+    "Съешь же ещё этих мягких французских булок, да выпей чаю. The quick brown fox jumps over 13 lazy dogs. ";
+
+std::u16string wide_text(std::size_t repeats) {
+    std::u16string text;
+    for (std::size_t i = 0; i < repeats; ++i) {
+        text += WIDE_SENTENCE;
+    }
+    return text;
+}
+
+std::string utf8_text(std::size_t repeats) {
+    std::string text;
+    for (std::size_t i = 0; i < repeats; ++i) {
+        text += UTF8_SENTENCE;
+    }
+    return text;
+}
+
+// Byte offset of character `chars` of a UTF-8 text.
+std::size_t utf8_offset(const std::string& text, std::size_t chars) {
+    std::size_t offset = 0;
+    for (std::size_t seen = 0; offset < text.size(); ++offset) {
+        if ((static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80 && seen++ == chars) {
+            break;
+        }
+    }
+    return offset;
+}
+
+struct decode_item {
+    const char* name;
+    std::string bytes;
+    bool valid;
+    std::u16string units;  // the strict result when valid, else one U+FFFD per maximal subpart
+};
+
+const decode_item DECODE_ITEMS[] = {
+    {"u0080", "\xC2\x80", true, u"\u0080"},
+    {"u07ff", "\xDF\xBF", true, u"\u07FF"},
+    {"em_dash", "\xE2\x80\x94", true, u"\u2014"},
+    {"euro", "\xE2\x82\xAC", true, u"\u20AC"},
+    {"outside_bmp", "\xF0\x9F\x98\x80", true, u"\U0001F600"},
+    {"lone_continuation", "\x80", false, u"\uFFFD"},
+    {"truncated_two", "\xD0", false, u"\uFFFD"},
+    {"truncated_three", "\xE2\x82", false, u"\uFFFD"},
+    {"overlong", "\xC0\xAF", false, u"\uFFFD\uFFFD"},
+    {"surrogate", "\xED\xA0\x80", false, u"\uFFFD\uFFFD\uFFFD"},
+    {"byte_ff", "\xFF", false, u"\uFFFD"},
+};
+
+class LongUtf8Decoding : public testing::TestWithParam<decode_item> {};
+
+TEST_P(LongUtf8Decoding, AnItemAtEveryPositionOfAWindow) {
+    const decode_item& item = GetParam();
+    const std::string bytes = utf8_text(3);
+    const std::u16string units = wide_text(3);
+    for (std::size_t at = 0; at < 120; ++at) {
+        const std::size_t offset = utf8_offset(bytes, at);
+        const std::string text = bytes.substr(0, offset) + item.bytes + bytes.substr(offset);
+        const std::u16string expected = units.substr(0, at) + item.units + units.substr(at);
+        for (int length : {-2, -1}) {
+            const wide_result strict = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, text, length);
+            const wide_result lenient = to_wide(CP_UTF8, 0, text, length);
+            const std::u16string terminator(length == -1 ? 1 : 0, u'\0');
+            if (item.valid) {
+                ASSERT_EQ(hex_of(strict.text), hex_of(expected + terminator))
+                    << "at " << at << ", length " << length;
+            } else {
+                ASSERT_EQ(strict.sized, 0) << "at " << at;
+                ASSERT_EQ(strict.error, static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+            }
+            ASSERT_EQ(hex_of(lenient.text), hex_of(expected + terminator))
+                << "at " << at << ", length " << length;
+            ASSERT_EQ(lenient.sized, lenient.filled);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, LongUtf8Decoding, testing::ValuesIn(DECODE_ITEMS),
+                         [](const testing::TestParamInfo<decode_item>& info) { return info.param.name; });
+
+struct encode_item {
+    const char* name;
+    std::u16string units;
+    std::string utf8;
+    // The bytes of 1251, 866 and KOI8-R, from their published tables and
+    // the project's rules for what a page lacks.
+    std::string cp1251;
+    std::string cp866;
+    std::string koi8r;
+};
+
+const encode_item ENCODE_ITEMS[] = {
+    {"u0080", u"\u0080", "\xC2\x80", "?", "?", "?"},
+    {"u07ff", u"\u07FF", "\xDF\xBF", "?", "?", "?"},
+    {"u0800", u"\u0800", "\xE0\xA0\x80", "?", "?", "?"},
+    {"em_dash", u"\u2014", "\xE2\x80\x94", "\x97", "-", "-"},
+    {"guillemet", u"\u00AB", "\xC2\xAB", "\xAB", "<", "<"},
+    {"yo_composed", u"\u0451", "\xD1\x91", "\xB8", "\xF1", "\xA3"},
+    {"yo_decomposed", u"\u0435\u0308", "\xD0\xB5\xCC\x88", "\xB8", "\xF1", "\xA3"},
+    {"e_acute_decomposed", u"e\u0301", "e\xCC\x81", "e", "e", "e"},
+    {"outside_bmp", u"\U0001F600", "\xF0\x9F\x98\x80", "??", "??", "??"},
+    {"lone_high_surrogate", u"\xD83D", "\xEF\xBF\xBD", "?", "?", "?"},
+    {"lone_low_surrogate", u"\xDE00", "\xEF\xBF\xBD", "?", "?", "?"},
+    {"uffff", u"\uFFFF", "\xEF\xBF\xBF", "?", "?", "?"},
+};
+
+// The sentence in each single-byte page, from its published table: ASCII,
+// the small letters а..я, ё, and the one capital, С.
+std::string sentence_in(UINT code_page) {
+    // KOI8-R orders the small letters by the Latin alphabet.
+    static const unsigned char KOI8R_SMALL[32] = {
+        0xC1, 0xC2, 0xD7, 0xC7, 0xC4, 0xC5, 0xD6, 0xDA, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD0,
+        0xD2, 0xD3, 0xD4, 0xD5, 0xC6, 0xC8, 0xC3, 0xDE, 0xDB, 0xDD, 0xDF, 0xD9, 0xD8, 0xDC, 0xC0, 0xD1};
+    const std::u16string sentence = WIDE_SENTENCE;
+    std::string bytes;
+    for (char16_t unit : sentence) {
+        unsigned byte = unit;
+        if (unit == u'ё') {
+            byte = code_page == 1251 ? 0xB8 : code_page == 866 ? 0xF1 : 0xA3;
+        } else if (unit == u'С') {
+            byte = code_page == 1251 ? 0xD1 : code_page == 866 ? 0x91 : 0xF3;
+        } else if (unit >= u'а' && unit <= u'я') {
+            const unsigned letter = unit - 0x0430u;
+            byte = code_page == 1251  ? 0xE0 + letter
+                   : code_page == 866 ? (letter < 16 ? 0xA0 + letter : 0xE0 + letter - 16)
+                                      : KOI8R_SMALL[letter];
+        }
+        bytes += static_cast<char>(byte);
+    }
+    return bytes;
+}
+
+class LongEncoding : public testing::TestWithParam<encode_item> {};
+
+TEST_P(LongEncoding, AnItemAtEveryPositionOfAWindow) {
+    const encode_item& item = GetParam();
+    const std::u16string units = wide_text(2);
+    const std::size_t sentence = std::u16string(WIDE_SENTENCE).size();
+    const struct {
+        UINT code_page;
+        DWORD flags;
+        std::string text;
+        const std::string& item;
+    } pages[] = {{CP_UTF8, 0, utf8_text(2), item.utf8},
+                 {1251, WC_COMPOSITECHECK, sentence_in(1251) + sentence_in(1251), item.cp1251},
+                 {866, WC_COMPOSITECHECK, sentence_in(866) + sentence_in(866), item.cp866},
+                 {20866, WC_COMPOSITECHECK, sentence_in(20866) + sentence_in(20866), item.koi8r}};
+    for (const auto& page : pages) {
+        for (std::size_t at = 0; at < sentence; ++at) {
+            const std::u16string text = units.substr(0, at) + item.units + units.substr(at);
+            const std::size_t offset = page.code_page == CP_UTF8 ? utf8_offset(page.text, at) : at;
+            const std::string expected = page.text.substr(0, offset) + page.item + page.text.substr(offset);
+            for (int length : {-2, -1}) {
+                const bytes_result result = to_bytes(page.code_page, page.flags, text, length);
+                const std::string terminator(length == -1 ? 1 : 0, '\0');
+                ASSERT_EQ(hex_of(result.text), hex_of(expected + terminator))
+                    << "page " << page.code_page << ", at " << at << ", length " << length;
+                ASSERT_EQ(result.sized, result.filled);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, LongEncoding, testing::ValuesIn(ENCODE_ITEMS),
+                         [](const testing::TestParamInfo<encode_item>& info) { return info.param.name; });
+
+// The fast steps store sixteen units or bytes at a time, more than they keep;
+// a buffer larger than the result must still keep every byte past it.
+TEST(LongText, ABufferLargerThanTheResultKeepsWhatLiesPastIt) {
+    for (std::size_t chars = 1; chars < 200; ++chars) {
+        const std::u16string units = wide_text(2).substr(0, chars);
+        const std::string bytes = utf8_text(2).substr(0, utf8_offset(utf8_text(2), chars));
+        const int length_in_bytes = static_cast<int>(bytes.size());
+
+        std::u16string wide(chars + 64, u'\xA5A5');
+        const int decoded = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length_in_bytes,
+                                                &wide[0], chars + 64);
+        ASSERT_EQ(decoded, static_cast<int>(chars));
+        ASSERT_EQ(hex_of(wide), hex_of(units + std::u16string(64, u'\xA5A5'))) << chars << " characters";
+
+        std::string narrow(bytes.size() + 64, '\xA5');
+        const int encoded = WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(chars), &narrow[0],
+                                                length_in_bytes + 64, nullptr, nullptr);
+        ASSERT_EQ(encoded, length_in_bytes);
+        ASSERT_EQ(hex_of(narrow), hex_of(bytes + std::string(64, '\xA5'))) << chars << " characters";
+    }
+}
+
+// Pieces of a text of length -1 hold 32 Ki units; the cut must never split
+// what belongs together, and the terminator may fall on either side of it.
+constexpr std::size_t PIECE = 32768;
+
+TEST(TerminatedText, DecodingAcrossTheCutBetweenPieces) {
+    const std::string filler(PIECE + 64, 'a');
+    const char* const items[] = {"\xD0\x96", "\xE2\x80\x94", "\xF0\x9F\x98\x80",
+                                 "\xE2\x82", "\x80\x80",     "\xD0"};
+    for (const char* item : items) {
+        for (std::size_t at = PIECE - 6; at <= PIECE + 2; ++at) {
+            const std::string text = filler.substr(0, at) + item + filler.substr(at);
+            for (DWORD flags : {DWORD{0}, DWORD{MB_ERR_INVALID_CHARS}}) {
+                for (UINT code_page : {UINT{CP_UTF8}, UINT{1251}}) {
+                    const wide_result whole =
+                        to_wide(code_page, flags, text.c_str(), static_cast<int>(text.size()) + 1);
+                    const wide_result pieces = to_wide(code_page, flags, text, -1);
+                    ASSERT_EQ(pieces.sized, whole.sized) << hex_of(std::string(item)) << " at " << at;
+                    ASSERT_EQ(hex_of(pieces.text), hex_of(whole.text))
+                        << hex_of(std::string(item)) << " at " << at;
+                }
+            }
+        }
+    }
+}
+
+TEST(TerminatedText, EncodingAcrossTheCutBetweenPieces) {
+    const std::u16string filler(PIECE + 200, u'ж');
+    const std::u16string items[] = {u"\U0001F600", u"e\u0301", u"\u0435\u0308", u"\xD83D", u"\u0301",
+                                    // More marks in a row than the cut looks back over.
+                                    u"e" + std::u16string(100, u'\u0301')};
+    for (const std::u16string& item : items) {
+        for (std::size_t at = PIECE - 6; at <= PIECE + 2; ++at) {
+            const std::u16string text = filler.substr(0, at) + item + filler.substr(at);
+            for (UINT code_page : {UINT{CP_UTF8}, UINT{1251}, UINT{866}, UINT{20866}}) {
+                const DWORD flags = code_page == CP_UTF8 ? 0 : WC_COMPOSITECHECK;
+                const bytes_result whole =
+                    to_bytes(code_page, flags, text + u'\0', static_cast<int>(text.size()) + 1);
+                const bytes_result pieces = to_bytes(code_page, flags, text, -1);
+                ASSERT_EQ(pieces.sized, whole.sized)
+                    << hex_of(item) << " at " << at << ", page " << code_page;
+                ASSERT_EQ(hex_of(pieces.text), hex_of(whole.text)) << hex_of(item) << " at " << at;
+            }
+        }
+    }
+}
+
+TEST(TerminatedText, TheTerminatorNextToTheCut) {
+    for (std::size_t length = PIECE - 3; length <= PIECE + 3; ++length) {
+        const std::string bytes(length, 'b');
+        const std::u16string units(length, u'ж');
+        ASSERT_EQ(to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, -1).text.size(), length + 1);
+        ASSERT_EQ(to_wide(866, 0, bytes, -1).text.size(), length + 1);
+        ASSERT_EQ(to_bytes(CP_UTF8, 0, units, -1).text.size(), 2 * length + 1);
+        ASSERT_EQ(to_bytes(1251, WC_COMPOSITECHECK, units, -1).text.size(), length + 1);
+    }
+}
+
+}  // namespace
