@@ -3,10 +3,9 @@
 
 Each corpus file is converted from each of the four names into each of the
 four names, by the Windows program under Wine and by the native program;
-output files, exit statuses and notices must agree. Where the Windows
-services of Wine write something else than the native tables, the case that
-shows it is listed in KNOWN_DIFFERENCES with the reason, and the test checks
-that the difference is exactly that one and no other.
+output files, exit statuses and notices must agree. Where Python's codecs
+know the answer (a text that every set involved holds, or one that does not
+decode), the Windows output must also be that.
 """
 
 import itertools
@@ -54,20 +53,18 @@ def python_conversion(source, destination, content):
         return None
 
 
-# (source, destination, corpus file) -> {code point: (windows byte, linux byte)}
-# for the one-character-a-line file, where a difference can be pinned to the
-# character that causes it. Filled in only with differences that are Wine's.
-KNOWN_DIFFERENCES = {}
-
-
 def differing_code_points(input_bytes, windows_out, linux_out):
-    """For the one-character-a-line file: code point -> (windows, linux) line."""
-    chars = input_bytes.decode("utf-8").split("\n")
-    w_lines = windows_out.rstrip(b"\0").split(b"\n")
-    l_lines = linux_out.rstrip(b"\0").split(b"\n")
-    if not (len(chars) == len(w_lines) == len(l_lines)):
+    """For the one-character-a-line file converted from UTF8 into a single-byte
+    set, where character k becomes byte 2k: code point -> (windows, linux)
+    byte, or None when an output does not have that shape."""
+    chars = input_bytes.decode("utf-8")[0::2]
+    if not len(windows_out) == len(linux_out) == 2 * len(chars) + 1:
         return None
-    return {ord(c): (w, l) for c, w, l in zip(chars, w_lines, l_lines) if c and w != l}
+    return {
+        "U+%04X" % ord(c): (windows_out[2 * k : 2 * k + 1], linux_out[2 * k : 2 * k + 1])
+        for k, c in enumerate(chars)
+        if windows_out[2 * k] != linux_out[2 * k]
+    }
 
 
 class EverySetIntoEverySet(unittest.TestCase):
@@ -93,15 +90,15 @@ class EverySetIntoEverySet(unittest.TestCase):
                 case_root = root / ("%s-%s" % (source, destination))
                 both = runs.run_both(case_root, [source, destination, "in.txt", "out.txt"], {"in.txt": content})
                 found = runs.differences(both)
-                known = KNOWN_DIFFERENCES.get((source, destination, name))
                 label = "%s -> %s, %s" % (source, destination, name)
                 self.summary.append((label, not found))
-                if found and known is not None:
-                    pinned = differing_code_points(
-                        content, both.windows_files.get("out.txt", b""), both.linux_files.get("out.txt", b"")
+                if found and source == "UTF8" and destination != "UTF8" and name == "all_bmp_utf8.txt":
+                    # Name the characters, not only the first differing byte.
+                    found.append(
+                        differing_code_points(
+                            content, both.windows_files.get("out.txt", b""), both.linux_files.get("out.txt", b"")
+                        )
                     )
-                    self.assertEqual(pinned, known, label)
-                    continue
                 self.assertEqual(found, [], label)
                 expected = python_conversion(source, destination, content)
                 if expected == b"":
