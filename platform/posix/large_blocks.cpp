@@ -11,8 +11,19 @@ namespace large_blocks {
 
 namespace {
 
-// Blocks are whole huge pages, so that each can be backed by them.
+constexpr std::size_t PAGE = 4096;
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+
+// The length to map for a block: whole huge pages, except that a last part
+// of less than a quarter of one goes in small pages. Populating a 2 MiB huge
+// page took about 0.2 ms here, 4 KiB pages about 0.5 ms per MiB
+// (build-perf/scratch/pop.cpp), so a tail of 512 KiB or more is cheaper as
+// a whole huge page.
+std::size_t mapped_length(std::size_t bytes) {
+    const std::size_t tail = bytes % HUGE_PAGE;
+    const std::size_t granule = tail == 0 || tail >= HUGE_PAGE / 4 ? HUGE_PAGE : PAGE;
+    return (bytes + granule - 1) / granule * granule;
+}
 
 // A run holds at most two blocks at once; the rest is room for other callers.
 constexpr std::size_t MOST_BLOCKS = 16;
@@ -99,7 +110,7 @@ void* take(std::size_t bytes, bool zeroed) {
     if (bytes > SIZE_MAX - HUGE_PAGE) {
         return nullptr;
     }
-    const std::size_t length = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const std::size_t length = mapped_length(bytes);
     const std::lock_guard<std::mutex> hold(guard);
     mapping* slot = free_slot();
     if (slot == nullptr) {

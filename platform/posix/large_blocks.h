@@ -12,8 +12,9 @@
 
 namespace large_blocks {
 
-// Requests from this size up are served here; smaller ones by the C library.
-constexpr std::size_t SMALLEST = std::size_t{2} << 20;
+// Requests from this size up are served here, each from a mapping of its own
+// (a quarter of a huge page: see mapped_length); smaller ones by the C library.
+constexpr std::size_t SMALLEST = std::size_t{512} << 10;
 
 // A block of at least bytes (SMALLEST or more), zero-filled when zeroed is
 // set, or null when there is no memory for it (or no room to track it).
