@@ -10,6 +10,9 @@ namespace {
 
 const std::size_t GUARD_UNITS = 16;
 const unsigned char GUARD_BYTE = 0xA5;
+// Offsets of a terminated text from the start of its block, in units: every
+// position within 16 bytes.
+const std::size_t MISALIGNMENTS = 16;
 
 template <typename Unit>
 Unit guard_value() {
@@ -66,12 +69,17 @@ std::size_t terminated_length(const std::vector<Unit>& text) {
     return static_cast<std::size_t>(std::find(text.begin(), text.end(), Unit(0)) - text.begin()) + 1;
 }
 
-// An exact-size copy of text up to its first zero, with that zero, so that
-// AddressSanitizer sees a read past the terminator.
+// A copy of text up to its first zero, with that zero, at the end of a
+// block that starts offset units earlier: the text ends where the block
+// does, so that AddressSanitizer sees a read past the terminator, and it
+// starts off the block's alignment, so that the fast paths' heads and tails
+// are taken.
 template <typename Unit>
-std::vector<Unit> terminated_copy(const std::vector<Unit>& text) {
-    std::vector<Unit> copy(terminated_length(text));
-    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(copy.size() - 1), copy.begin());
+std::vector<Unit> terminated_copy(const std::vector<Unit>& text, std::size_t offset) {
+    const std::size_t length = terminated_length(text);
+    std::vector<Unit> copy(offset + length, Unit(1));
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length - 1),
+              copy.begin() + static_cast<std::ptrdiff_t>(offset));
     copy.back() = 0;
     return copy;
 }
@@ -103,17 +111,23 @@ conversion<char> encode(UINT code_page, DWORD flags, const WCHAR* units, int len
 
 conversion<WCHAR> decode_terminated(UINT code_page, DWORD flags, const std::vector<char>& text,
                                     unsigned selector) {
-    const std::vector<char> copy = terminated_copy(text);
-    const conversion<WCHAR> terminated = decode(code_page, flags, copy.data(), -1, selector);
-    check_same(terminated, decode(code_page, flags, copy.data(), static_cast<int>(copy.size()), selector));
+    const std::size_t offset = selector % MISALIGNMENTS;
+    const std::vector<char> copy = terminated_copy(text, offset);
+    const char* start = copy.data() + offset;
+    const int length = static_cast<int>(copy.size() - offset);
+    const conversion<WCHAR> terminated = decode(code_page, flags, start, -1, selector);
+    check_same(terminated, decode(code_page, flags, start, length, selector));
     return terminated;
 }
 
 conversion<char> encode_terminated(UINT code_page, DWORD flags, const std::vector<WCHAR>& text,
                                    unsigned selector) {
-    const std::vector<WCHAR> copy = terminated_copy(text);
-    const conversion<char> terminated = encode(code_page, flags, copy.data(), -1, selector);
-    check_same(terminated, encode(code_page, flags, copy.data(), static_cast<int>(copy.size()), selector));
+    const std::size_t offset = selector % MISALIGNMENTS;
+    const std::vector<WCHAR> copy = terminated_copy(text, offset);
+    const WCHAR* start = copy.data() + offset;
+    const int length = static_cast<int>(copy.size() - offset);
+    const conversion<char> terminated = encode(code_page, flags, start, -1, selector);
+    check_same(terminated, encode(code_page, flags, start, length, selector));
     return terminated;
 }
 

@@ -4,9 +4,10 @@
 // input is set just before the end of the first piece, behind a filler of
 // 'a', so that every cut the services choose falls in or around it; the
 // conversion of the terminated text must equal that of the explicit length,
-// at every capacity. The first byte chooses the page, where the input starts
-// and the smaller capacities; the rest is read as bytes and as little-endian
-// UTF-16 units, as in the code_pages target.
+// at every capacity. The first byte chooses the page (its value modulo 4)
+// and the smaller capacities, the second how far before the end of the piece
+// the input starts; the rest is read as bytes and as little-endian UTF-16
+// units, as in the code_pages target.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,8 +26,8 @@ struct page_case {
 const page_case PAGES[] = {{CP_ACP, true}, {CP_OEMCP, true}, {20866, true}, {CP_UTF8, false}};
 const std::size_t PAGE_COUNT = sizeof PAGES / sizeof PAGES[0];
 
-// Far enough before the end of the first piece that the search for a cut
-// starts inside the input.
+// Far enough before the end of the first piece that the whole search for a
+// cut may fall inside the input.
 const std::size_t LEAD_UNITS = 2 * code_pages::CUT_SEARCH;
 
 template <typename Unit>
@@ -39,21 +40,23 @@ std::vector<Unit> behind_filler(const std::vector<Unit>& input, std::size_t lead
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) {
+    if (size < 3) {
         return 0;
     }
     const page_case& page = PAGES[data[0] % PAGE_COUNT];
-    const std::size_t lead = data[0] / PAGE_COUNT % LEAD_UNITS;
-    const unsigned selector = data[0];
+    const unsigned selector = data[0] / PAGE_COUNT;
+    const std::size_t lead = data[1] % LEAD_UNITS;
+    data += 2;
+    size -= 2;
 
-    const std::vector<char> bytes(data + 1, data + size);
+    const std::vector<char> bytes(data, data + size);
     for (DWORD flags : {DWORD{0}, DWORD{MB_ERR_INVALID_CHARS}}) {
         checked_calls::decode_terminated(page.code_page, flags, behind_filler(bytes, lead), selector);
     }
 
-    std::vector<WCHAR> units((size - 1) / 2);
+    std::vector<WCHAR> units(size / 2);
     for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<WCHAR>(data[1 + 2 * i] | data[2 + 2 * i] << 8);
+        units[i] = static_cast<WCHAR>(data[2 * i] | data[2 * i + 1] << 8);
     }
     const std::vector<DWORD> encode_flags =
         page.single_byte ? std::vector<DWORD>{0, WC_COMPOSITECHECK} : std::vector<DWORD>{0};

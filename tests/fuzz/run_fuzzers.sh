@@ -77,8 +77,9 @@ if [ "$coverage" = 1 ]; then
     done
     "$profdata" merge -sparse "$build"/coverage/*.profraw -o "$build/coverage/fuzz.profdata"
     # The code page services: the two calls, what they share, and their kernels.
-    services=$(ls "$source_dir"/platform/posix/{multi_byte_to_wide_char,wide_char_to_multi_byte,conversion_call}.cpp \
-        "$source_dir"/platform/posix/*kernels*.cpp "$source_dir"/platform/posix/utf8_*.cpp)
+    posix="$source_dir/platform/posix"
+    services=$(ls "$posix"/{multi_byte_to_wide_char,wide_char_to_multi_byte,conversion_call,terminated_text}.* \
+        "$posix"/*kernels*.cpp "$posix"/utf8_*.cpp)
     # shellcheck disable=SC2086
     "$cov" report -instr-profile="$build/coverage/fuzz.profdata" $objects $services
 fi
