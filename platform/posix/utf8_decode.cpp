@@ -39,15 +39,22 @@ conversion_result decode(const unsigned char* in, std::size_t n, WCHAR* out, std
                          bool strict) {
     std::uint64_t written = 0;
     std::size_t i = 0;
+    // Runs of one- and two-byte sequences go sixteen bytes at a time; the
+    // loop below takes the sixteen bytes where such a run stops, one sequence
+    // per turn, before the runs are tried again. The sizing pass over 1 Mi
+    // characters of Russian text with a dash every forty words (bench/kernels)
+    // ran at 1.47 GB/s retrying at every sequence, at 1.80 GB/s so.
+    std::size_t one_by_one_until = 0;
     while (i < n) {
-        // Runs of one- and two-byte sequences sixteen bytes at a time; the
-        // loop below takes what they leave, one sequence per turn.
-        const run_progress run =
-            decode_short_run(in + i, n - i, WRITE ? out + written : nullptr, WRITE ? capacity - written : 0);
-        i += run.read;
-        written += run.written;
-        if (i == n) {
-            break;
+        if (i >= one_by_one_until) {
+            const run_progress run = decode_short_run(in + i, n - i, WRITE ? out + written : nullptr,
+                                                      WRITE ? capacity - written : 0);
+            i += run.read;
+            written += run.written;
+            if (i == n) {
+                break;
+            }
+            one_by_one_until = i + 16;
         }
         // Eight ASCII bytes at a time, tried only where ASCII begins so that
         // Cyrillic text does not pay for it; memcpy keeps the unaligned load defined.

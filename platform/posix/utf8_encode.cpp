@@ -24,15 +24,20 @@ template <bool WRITE>
 conversion_result encode(const WCHAR* in, std::size_t n, unsigned char* out, std::size_t capacity) {
     std::uint64_t written = 0;
     std::size_t i = 0;
+    // Runs of units below U+0800 go eight at a time; the loop below takes the
+    // eight units where such a run stops, one character per turn, before the
+    // runs are tried again.
+    std::size_t one_by_one_until = 0;
     while (i < n) {
-        // Runs of units below U+0800 eight at a time; the loop below takes
-        // what they leave, one character per turn.
-        const run_progress run =
-            encode_short_run(in + i, n - i, WRITE ? out + written : nullptr, WRITE ? capacity - written : 0);
-        i += run.read;
-        written += run.written;
-        if (i == n) {
-            break;
+        if (i >= one_by_one_until) {
+            const run_progress run = encode_short_run(in + i, n - i, WRITE ? out + written : nullptr,
+                                                      WRITE ? capacity - written : 0);
+            i += run.read;
+            written += run.written;
+            if (i == n) {
+                break;
+            }
+            one_by_one_until = i + 8;
         }
         // Four ASCII units at a time, tried only where ASCII begins.
         if (in[i] < 0x80 && n - i >= 4 && (!WRITE || capacity - written >= 4)) {
