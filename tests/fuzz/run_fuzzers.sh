@@ -1,9 +1,9 @@
 #!/bin/bash
 # Builds the libFuzzer targets with clang, runs each for a bounded time (all
-# four at once, one process each) and prints the executions per target; with
+# at once, one process each) and prints the executions per target; with
 # --coverage it then replays what the fuzzers reached through a build with
 # clang's source-based coverage and prints the line and branch coverage of
-# the code page services.
+# the code page services and of the memory services.
 #
 # Usage: tests/fuzz/run_fuzzers.sh [--coverage] SECONDS BUILD-DIRECTORY
 #
@@ -22,7 +22,7 @@ fi
 seconds=${1:?seconds per target}
 build=$(realpath -m "${2:?build directory}")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-targets="code_pages long_texts utf8_validity name_table whole_run"
+targets="code_pages long_texts utf8_validity global_memory name_table whole_run"
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_FUZZ=ON -DCPCONV_BENCH=OFF >/dev/null
 cmake --build "$build" -j4 --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done) >/dev/null
@@ -31,7 +31,13 @@ mkdir -p "$build/artifacts"
 pids=""
 for target in $targets; do
     mkdir -p "$build/corpus/$target"
-    "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+    # Each byte of a global_memory input takes or frees a block of up to 8 MiB.
+    extra=""
+    if [ "$target" = global_memory ]; then
+        extra="-max_len=32"
+    fi
+    # shellcheck disable=SC2086
+    "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 $extra \
         -artifact_prefix="$build/artifacts/$target-" \
         "$build/corpus/$target" "$source_dir/tests/fuzz/corpus/$target" >"$build/fuzz_$target.log" 2>&1 &
     pids="$pids $!"
@@ -82,4 +88,7 @@ if [ "$coverage" = 1 ]; then
         "$posix"/*kernels*.cpp "$posix"/utf8_*.cpp)
     # shellcheck disable=SC2086
     "$cov" report -instr-profile="$build/coverage/fuzz.profdata" $objects $services
+    echo "The memory services:"
+    # shellcheck disable=SC2086
+    "$cov" report -instr-profile="$build/coverage/fuzz.profdata" $objects "$posix"/{memory,large_blocks}.cpp
 fi
