@@ -65,6 +65,28 @@ std::size_t next_possible_mark(const single_byte_page& page, const WCHAR* in, st
     constexpr std::size_t BLOCK = 32;
     const WCHAR first = page.first_mark;
     const WCHAR span = static_cast<WCHAR>(page.last_mark - page.first_mark);
+#if defined(__SSE2__)
+    // The same blocks with SSE2 by hand, as the compiler widened each unit to
+    // 32 bits: the 1251 filling pass over 1 Mi characters of ASCII text spent
+    // 41 % of its time here before (bench/kernels, perf).
+    const __m128i first_lanes = _mm_set1_epi16(static_cast<short>(first));
+    const __m128i span_lanes = _mm_set1_epi16(static_cast<short>(span));
+    const __m128i zero = _mm_setzero_si128();
+    while (n - from >= BLOCK) {
+        __m128i hits = zero;
+        for (std::size_t k = 0; k < BLOCK; k += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from + k));
+            // unit - first <= span, unsigned, exactly where the saturating
+            // difference is 0.
+            const __m128i above = _mm_subs_epu16(_mm_sub_epi16(units, first_lanes), span_lanes);
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(above, zero));
+        }
+        if (_mm_movemask_epi8(hits) != 0) {
+            break;
+        }
+        from += BLOCK;
+    }
+#endif
     while (n - from >= BLOCK) {
         unsigned hits = 0;
         for (std::size_t k = 0; k < BLOCK; ++k) {

@@ -29,6 +29,20 @@ __attribute__((no_sanitize_address)) std::size_t units_before_zero(const WCHAR* 
             ++i;
         }
         const __m128i zero = _mm_setzero_si128();
+        // Thirty-two units per turn while no zero is among them; the turn
+        // that finds one goes on eight at a time.
+        while (limit - i >= 32) {
+            const __m128i* block = reinterpret_cast<const __m128i*>(text + i);
+            const __m128i zeros =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(block), zero),
+                                          _mm_cmpeq_epi16(_mm_load_si128(block + 1), zero)),
+                             _mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(block + 2), zero),
+                                          _mm_cmpeq_epi16(_mm_load_si128(block + 3), zero)));
+            if (_mm_movemask_epi8(zeros) != 0) {
+                break;
+            }
+            i += 32;
+        }
         while (limit - i >= 8) {
             const __m128i units = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
             const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)));
