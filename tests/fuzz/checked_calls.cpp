@@ -90,6 +90,18 @@ void check_same(const conversion<Unit>& terminated, const conversion<Unit>& expl
     FUZZ_CHECK(terminated.units == explicit_length.units, "length -1 and the explicit length disagree");
 }
 
+// call(start, length) on the misaligned copy of text, with length -1 and
+// with its explicit length, which must agree.
+template <typename Out, typename Unit, typename Call>
+conversion<Out> terminated_and_explicit(const std::vector<Unit>& text, unsigned selector, Call call) {
+    const std::size_t offset = selector % MISALIGNMENTS;
+    const std::vector<Unit> copy = terminated_copy(text, offset);
+    const Unit* start = copy.data() + offset;
+    const conversion<Out> terminated = call(start, -1);
+    check_same(terminated, call(start, static_cast<int>(copy.size() - offset)));
+    return terminated;
+}
+
 }  // namespace
 
 conversion<WCHAR> decode(UINT code_page, DWORD flags, const char* bytes, int length, unsigned selector) {
@@ -111,24 +123,16 @@ conversion<char> encode(UINT code_page, DWORD flags, const WCHAR* units, int len
 
 conversion<WCHAR> decode_terminated(UINT code_page, DWORD flags, const std::vector<char>& text,
                                     unsigned selector) {
-    const std::size_t offset = selector % MISALIGNMENTS;
-    const std::vector<char> copy = terminated_copy(text, offset);
-    const char* start = copy.data() + offset;
-    const int length = static_cast<int>(copy.size() - offset);
-    const conversion<WCHAR> terminated = decode(code_page, flags, start, -1, selector);
-    check_same(terminated, decode(code_page, flags, start, length, selector));
-    return terminated;
+    return terminated_and_explicit<WCHAR>(text, selector, [&](const char* start, int length) {
+        return decode(code_page, flags, start, length, selector);
+    });
 }
 
 conversion<char> encode_terminated(UINT code_page, DWORD flags, const std::vector<WCHAR>& text,
                                    unsigned selector) {
-    const std::size_t offset = selector % MISALIGNMENTS;
-    const std::vector<WCHAR> copy = terminated_copy(text, offset);
-    const WCHAR* start = copy.data() + offset;
-    const int length = static_cast<int>(copy.size() - offset);
-    const conversion<char> terminated = encode(code_page, flags, start, -1, selector);
-    check_same(terminated, encode(code_page, flags, start, length, selector));
-    return terminated;
+    return terminated_and_explicit<char>(text, selector, [&](const WCHAR* start, int length) {
+        return encode(code_page, flags, start, length, selector);
+    });
 }
 
 }  // namespace checked_calls
