@@ -48,9 +48,26 @@ bool populate(void* base, std::size_t length) {
     return madvise(base, length, MADV_POPULATE_WRITE) == 0 || errno == EINVAL;
 }
 
+// An unpopulated mapping of length bytes that starts on a huge page, so that
+// its first whole huge pages can be huge (the kernel aligns only mappings
+// whose length is a multiple of one); null when there is no room.
+void* map_aligned(std::size_t length) {
+    void* raw = mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
+    }
+    char* const start = static_cast<char*>(raw);
+    char* const base = start + (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE) % HUGE_PAGE;
+    if (base != start) {
+        munmap(start, static_cast<std::size_t>(base - start));
+    }
+    munmap(base + length, static_cast<std::size_t>(start + length + HUGE_PAGE - (base + length)));
+    return base;
+}
+
 mapping map_fresh(std::size_t length) {
-    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) {
+    void* base = map_aligned(length);
+    if (base == nullptr) {
         return {nullptr, 0};
     }
     if (!populate(base, length)) {
@@ -61,15 +78,21 @@ mapping map_fresh(std::size_t length) {
 }
 
 // The spare block made length bytes long: cut, or grown by fresh pages
-// (mremap moves the pages it has, it copies nothing). Fresh pages are zero;
+// (mremap moves the pages it has to their new place, it copies nothing). Fresh pages are zero;
 // the old ones are zeroed here when asked.
 mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
     mapping block = spare;
     if (block.length > length) {
         munmap(static_cast<char*>(block.base) + length, block.length - length);
     } else if (block.length < length) {
-        void* base = mremap(block.base, block.length, length, MREMAP_MAYMOVE);
-        if (base == MAP_FAILED) {
+        // The old pages move to the front of a fresh aligned mapping.
+        void* base = map_aligned(length);
+        if (base == nullptr) {
+            return {nullptr, 0};
+        }
+        if (mremap(block.base, block.length, block.length, MREMAP_MAYMOVE | MREMAP_FIXED, base) ==
+            MAP_FAILED) {
+            munmap(base, length);
             return {nullptr, 0};
         }
         if (!populate(static_cast<char*>(base) + block.length, length - block.length)) {
