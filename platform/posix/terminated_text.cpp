@@ -22,7 +22,10 @@ std::size_t units_before_zero(const char* text, std::size_t limit) {
 __attribute__((no_sanitize_address)) std::size_t units_before_zero(const WCHAR* text, std::size_t limit) {
     std::size_t i = 0;
     if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
-        while (i < limit && (reinterpret_cast<std::uintptr_t>(text + i) & 15) != 0) {
+        // Unit by unit up to a 64-byte boundary: a turn of thirty-two units
+        // below reads four blocks, 64 bytes, and from this boundary they
+        // never reach into the next page.
+        while (i < limit && (reinterpret_cast<std::uintptr_t>(text + i) & 63) != 0) {
             if (text[i] == 0) {
                 return i;
             }
