@@ -25,6 +25,8 @@ EXIT_TIMEOUT = 30.0
 
 _CALL = re.compile(rb'Call user32\.MessageBoxA\(([0-9a-f]+),[0-9a-f]+ "(.*)",[0-9a-f]+ "(.*)",([0-9a-f]+)\)')
 _SHOWN = re.compile(rb'trace:msgbox:MSGBOX_OnInit L"(.*)"')
+# Every line of Wine's debug output starts with the thread id and a colon.
+_TRACE_LINE = re.compile(rb"^[0-9a-f]{4}:.*\n?", re.S)
 _ESCAPES = {b"n": b"\n", b"r": b"\r", b"t": b"\t", b"\\": b"\\", b'"': b'"'}
 
 
@@ -44,6 +46,7 @@ class WindowsRun:
     waiting_while_shown: bool  # the process was alive while its box was up
     shown_texts: list  # the text of each box as the box itself holds it, in UTF-16
     stdout: bytes
+    stderr: bytes  # what the program itself wrote there: Wine's trace lines taken out
 
 
 def _unescape(quoted):
@@ -207,4 +210,5 @@ def run_windows(exe, args, cwd, dismiss_by="key", screenshot_to=None, hold_secon
         window_captions=[" ".join(c) for c in captions],
         waiting_while_shown=waiting and bool(captions),
         stdout=stdout,
+        stderr=b"".join(_TRACE_LINE.sub(b"", line) for line in trace.splitlines(True)),
     )

@@ -117,8 +117,8 @@ def differences(both):
         windows_line = without_time(notice_line(w.notices[0]))
         if windows_line != without_time(both.linux_stderr):
             found.append("notice: windows %r, linux %r" % (windows_line, both.linux_stderr))
-    if w.stdout or both.linux_stdout:
-        found.append("console output: windows %r, linux %r" % (w.stdout, both.linux_stdout))
+    if w.stdout or w.stderr or both.linux_stdout:
+        found.append("console output: windows %r %r, linux %r" % (w.stdout, w.stderr, both.linux_stdout))
     for name in sorted(set(both.windows_files) | set(both.linux_files)):
         a = both.windows_files.get(name)
         b = both.linux_files.get(name)
