@@ -1,6 +1,10 @@
 #include "tests/fuzz/checked_calls.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "tests/fuzz/fuzz_check.h"
 
@@ -90,15 +94,42 @@ void check_same(const conversion<Unit>& terminated, const conversion<Unit>& expl
     FUZZ_CHECK(terminated.units == explicit_length.units, "length -1 and the explicit length disagree");
 }
 
-// call(start, length) on the misaligned copy of text, with length -1 and
-// with its explicit length, which must agree.
+// A copy of the bytes that ends right before a page that may not be read,
+// so that a read past the end faults at once, in every build and also in
+// code that AddressSanitizer leaves alone. One mapping, grown as needed,
+// serves every copy; a copy lasts until the next one.
+const void* before_guard_page(const void* bytes, std::size_t size) {
+    static char* region = nullptr;
+    static std::size_t usable = 0;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    if (size > usable) {
+        if (region != nullptr) {
+            munmap(region, usable + page);
+        }
+        usable = (size + page - 1) / page * page;
+        void* mapping =
+            mmap(nullptr, usable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        FUZZ_CHECK(mapping != MAP_FAILED, "no memory for a guarded copy");
+        region = static_cast<char*>(mapping);
+        FUZZ_CHECK(mprotect(region + usable, page, PROT_NONE) == 0, "cannot set up a guard page");
+    }
+    char* start = region + usable - size;
+    std::memcpy(start, bytes, size);
+    return start;
+}
+
+// call(start, -1) on a copy of text up to its first zero that ends before a
+// guard page, and call(start, length) on the misaligned heap copy: the two
+// must agree.
 template <typename Out, typename Unit, typename Call>
 conversion<Out> terminated_and_explicit(const std::vector<Unit>& text, unsigned selector, Call call) {
     const std::size_t offset = selector % MISALIGNMENTS;
     const std::vector<Unit> copy = terminated_copy(text, offset);
     const Unit* start = copy.data() + offset;
-    const conversion<Out> terminated = call(start, -1);
-    check_same(terminated, call(start, static_cast<int>(copy.size() - offset)));
+    const std::size_t length = copy.size() - offset;
+    const auto* guarded = static_cast<const Unit*>(before_guard_page(start, length * sizeof(Unit)));
+    const conversion<Out> terminated = call(guarded, -1);
+    check_same(terminated, call(start, static_cast<int>(length)));
     return terminated;
 }
 

@@ -30,10 +30,11 @@ conversion<WCHAR> decode(UINT code_page, DWORD flags, const char* bytes, int len
 // The same for WideCharToMultiByte, without a default character.
 conversion<char> encode(UINT code_page, DWORD flags, const WCHAR* units, int length, unsigned selector);
 
-// The same calls with length -1 on a copy of the text up to its first zero
-// that ends where its heap block ends and starts off the block's alignment
-// by a number of units that selector picks: they must agree with the calls
-// on the explicit length of that zero-terminated text.
+// The same calls on the text up to its first zero, with length -1 on a copy
+// that ends right before a page that may not be read, and with the explicit
+// length on a copy that ends where its heap block ends and starts off the
+// block's alignment by a number of units that selector picks: the two must
+// agree.
 conversion<WCHAR> decode_terminated(UINT code_page, DWORD flags, const std::vector<char>& text,
                                     unsigned selector);
 conversion<char> encode_terminated(UINT code_page, DWORD flags, const std::vector<WCHAR>& text,
