@@ -129,6 +129,11 @@ void drop_spare() {
 
 }  // namespace
 
+bool room_for_another() {
+    const std::lock_guard<std::mutex> hold(guard);
+    return free_slot() != nullptr;
+}
+
 void* take(std::size_t bytes, bool zeroed) {
     if (bytes > SIZE_MAX - HUGE_PAGE) {
         return nullptr;

@@ -16,6 +16,9 @@ namespace large_blocks {
 // (a quarter of a huge page: see mapped_length); smaller ones by the C library.
 constexpr std::size_t SMALLEST = std::size_t{512} << 10;
 
+// Whether take can track one more block: it tracks a few at a time.
+bool room_for_another();
+
 // A block of at least bytes (SMALLEST or more), zero-filled when zeroed is
 // set, or null when there is no memory for it (or no room to track it).
 void* take(std::size_t bytes, bool zeroed);

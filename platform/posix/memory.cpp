@@ -8,9 +8,13 @@
 HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
     const bool zeroed = (uFlags & GMEM_ZEROINIT) != 0;
     void* block = nullptr;
-    if (dwBytes >= large_blocks::SMALLEST) {
+    bool large = dwBytes >= large_blocks::SMALLEST;
+    if (large) {
         block = large_blocks::take(dwBytes, zeroed);
-    } else {
+        // Beyond the few blocks that large_blocks tracks, the C library serves.
+        large = block != nullptr || large_blocks::room_for_another();
+    }
+    if (!large) {
         // A block of 0 bytes is still a distinct block that GlobalFree accepts.
         const SIZE_T bytes = dwBytes == 0 ? 1 : dwBytes;
         block = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
