@@ -25,5 +25,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # -m32 is the compiler's default; stated so a multilib toolchain cannot pick
 # 64-bit. -mconsole selects the console subsystem.
-set(CMAKE_CXX_FLAGS_INIT "-m32")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -mconsole -static -static-libgcc -static-libstdc++")
+# The output replacement resolves the final path of a file
+# (GetFinalPathNameByHandleA), which Windows has from Vista (6.0) on, so the
+# headers are asked for that version and the executable says it needs it.
+set(CMAKE_CXX_FLAGS_INIT "-m32 -D_WIN32_WINNT=0x0600")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -mconsole -static -static-libgcc -static-libstdc++ \
+-Wl,--major-os-version,6,--minor-os-version,0,--major-subsystem-version,6,--minor-subsystem-version,0")
