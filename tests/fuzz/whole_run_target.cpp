@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "tests/fuzz/checked_calls.h"
 #include "tests/fuzz/fuzz_check.h"
 
 // The program's main, compiled under this name for the fuzz targets.
@@ -74,16 +73,23 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
 
 // What a converted text must be: decoded strictly up to its first zero
 // byte, then encoded with the destination's flags, its zero byte included.
+// Plain calls: what they promise is the code_pages target's to check.
 bool expected_output(const name_case& source, const name_case& destination, const std::string& content,
                      std::string* output) {
-    const checked_calls::conversion<WCHAR> wide = checked_calls::decode_terminated(
-        source.code_page, MB_ERR_INVALID_CHARS, std::vector<char>(content.begin(), content.end()), 0);
-    if (!wide.ok) {
+    const std::string text = content.substr(0, content.find('\0'));
+    const int units =
+        MultiByteToWideChar(source.code_page, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
+    if (units == 0) {
         return false;
     }
-    const checked_calls::conversion<char> bytes =
-        checked_calls::encode(destination.code_page, destination.encode_flags, wide.units.data(), -1, 0);
-    output->assign(bytes.units.begin(), bytes.units.end());
+    std::vector<WCHAR> wide(static_cast<std::size_t>(units));
+    MultiByteToWideChar(source.code_page, MB_ERR_INVALID_CHARS, text.c_str(), -1, wide.data(), units);
+    const int bytes = WideCharToMultiByte(destination.code_page, destination.encode_flags, wide.data(), -1,
+                                          nullptr, 0, nullptr, nullptr);
+    FUZZ_CHECK(bytes > 0, "the expected text does not encode");
+    output->assign(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(destination.code_page, destination.encode_flags, wide.data(), -1, &(*output)[0],
+                        bytes, nullptr, nullptr);
     return true;
 }
 
