@@ -128,7 +128,7 @@ ssize_t write_without_sigpipe(int fd, const char* data, std::size_t count) {
 // the buffer to the device (O_DIRECT): no copy into the page cache, and the
 // flush that follows has no dirty pages left to write. 112 MiB written and
 // flushed took 257 ms through the page cache and 112 ms this way, 900 MiB
-// 1.94 s and 0.86 s (build-perf/scratch/wd.cpp on the benchmark machine).
+// 1.94 s and 0.86 s (a stand-alone measurement on the benchmark machine).
 constexpr DWORD DIRECT_WRITE_MIN = DWORD{16} << 20;
 constexpr DWORD DIRECT_BLOCK = 4096;
 

@@ -17,7 +17,7 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 // The length to map for a block: whole huge pages, except that a last part
 // of less than a quarter of one goes in small pages. Populating a 2 MiB huge
 // page took about 0.2 ms here, 4 KiB pages about 0.5 ms per MiB
-// (build-perf/scratch/pop.cpp), so a tail of 512 KiB or more is cheaper as
+// (a stand-alone measurement), so a tail of 512 KiB or more is cheaper as
 // a whole huge page.
 std::size_t mapped_length(std::size_t bytes) {
     const std::size_t tail = bytes % HUGE_PAGE;
@@ -38,11 +38,14 @@ std::mutex guard;
 mapping in_use[MOST_BLOCKS];
 mapping spare;  // the block given back last, kept for the next request
 
-// Backs length bytes at base, which must be mapped, with memory now. With
-// transparent huge pages, 1 GiB populated at once took 97 ms on the benchmark
-// machine against about 1 s touched page by page in 4 KiB pages
-// (build-perf/scratch/faults.cpp). Kernels without MADV_POPULATE_WRITE (before
-// Linux 5.14) refuse it with EINVAL, and the pages then come on first touch.
+// Backs length bytes at base, which must be mapped, with memory now. On the
+// benchmark machine (a virtual one) 1 GiB populated at once in huge pages
+// took 0.09 s when the memory had just been used and up to 1 s when the host
+// had to back it anew; in 4 KiB pages about 0.41 s either way, and about 1 s
+// touched page by page. A whole run on 512 MiB (CP_1251 to UTF8) took 1.8 to
+// 2.6 s with huge pages, 2.8 to 2.9 s without. Kernels without
+// MADV_POPULATE_WRITE (before Linux 5.14) refuse it with EINVAL, and the
+// pages then come on first touch.
 bool populate(void* base, std::size_t length) {
     madvise(base, length, MADV_HUGEPAGE);
     return madvise(base, length, MADV_POPULATE_WRITE) == 0 || errno == EINVAL;
@@ -104,7 +107,7 @@ mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
     if (zeroed) {
         // Rewriting memory that is mapped already took 23 ms per GiB on the
         // benchmark machine: a quarter of populating fresh huge pages, a
-        // fortieth of faulting in 4 KiB pages (build-perf/scratch/mm.cpp).
+        // fortieth of faulting in 4 KiB pages (a stand-alone measurement).
         std::memset(block.base, 0, bytes < block.length ? bytes : block.length);
     }
     spare = {nullptr, 0};

@@ -17,7 +17,7 @@ namespace {
 // two-level table on first use (65,536 lookups, well under a millisecond).
 // One load per unit instead of two dependent ones: the 1251 filling pass ran
 // Russian text at 1.2 GB/s through the two-level table and 2.56 GB/s through
-// this one (4 Mi units, hot in cache, build-perf/scratch/micro.cpp).
+// this one (a stand-alone loop over 4 Mi units, hot in cache).
 struct flat_encoding {
     unsigned char bytes[65536];
 };
@@ -216,7 +216,7 @@ conversion_result decode_single_byte(const single_byte_page& page, const unsigne
     std::size_t i = 0;
     // Eight lookups into a local array and one copy out, so that the compiler
     // need not reload after each store: Russian text at 2.9 GB/s against 2.4
-    // for the plain loop (4 Mi bytes, hot in cache, build-perf/scratch).
+    // for the plain loop (a stand-alone loop over 4 Mi bytes, hot in cache).
     for (; fits - i >= 8; i += 8) {
         WCHAR units[8];
         for (unsigned k = 0; k < 8; ++k) {
