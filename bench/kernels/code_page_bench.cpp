@@ -54,11 +54,13 @@ const char16_t* const ASCII_WORDS[] = {
 };
 
 // Russian words, and every third word one that a single-byte page can only
-// write by best fit, by composition or as "?".
+// write by best fit, by composition (the marks apart, as decomposed text has
+// them) or as "?".
 const char16_t* const MIXED_WORDS[] = {
-    u"и",       u"слово", u"™",    u"город", u"©",       u"café", u"время",      u"ёлка",    u"€", u"½",
-    u"дорога",  u"→",     u"łódź", u"ещё",   u"Mädchen", u"щука", u"\U0001F600", u"подъезд", u"‰", u"•",
-    u"«слово»", u"—",     u"…",    u"naïve", u"объём",   u"№",    u"’",          u"читать",
+    u"и",          u"слово", u"™",          u"город",   u"©", u"cafe\u0301", u"время",
+    u"е\u0308лка", u"€",     u"½",          u"дорога",  u"→", u"łódź",       u"еще\u0308",
+    u"Mädchen",    u"щука",  u"\U0001F600", u"подъезд", u"‰", u"•",          u"«слово»",
+    u"—",          u"…",     u"naïve",      u"объём",   u"№", u"’",          u"читать",
 };
 
 template <std::size_t N>
@@ -91,18 +93,7 @@ std::u16string make_text(text_kind kind, std::size_t chars) {
         case text_kind::mixed:
             break;
     }
-    // "café", "naïve" and "ёлка" with their marks apart, as decomposed text has them.
-    std::u16string text = words_text(MIXED_WORDS, chars);
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == u'é') {
-            text[i] = u'e';
-            text[i + 1] = 0x0301;
-        } else if (text[i] == u'ё') {
-            text[i] = u'е';
-            text[i + 1] = 0x0308;
-        }
-    }
-    return text;
+    return words_text(MIXED_WORDS, chars);
 }
 
 DWORD encode_flags(UINT code_page) {

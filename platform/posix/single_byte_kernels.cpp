@@ -73,16 +73,23 @@ std::size_t next_possible_mark(const single_byte_page& page, const WCHAR* in, st
     const __m128i span_lanes = _mm_set1_epi16(static_cast<short>(span));
     const __m128i zero = _mm_setzero_si128();
     while (n - from >= BLOCK) {
-        __m128i hits = zero;
-        for (std::size_t k = 0; k < BLOCK; k += 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from + k));
+        __m128i hits[BLOCK / 8];
+        for (std::size_t k = 0; k < BLOCK / 8; ++k) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from + 8 * k));
             // unit - first <= span, unsigned, exactly where the saturating
             // difference is 0.
             const __m128i above = _mm_subs_epu16(_mm_sub_epi16(units, first_lanes), span_lanes);
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(above, zero));
+            hits[k] = _mm_cmpeq_epi16(above, zero);
         }
-        if (_mm_movemask_epi8(hits) != 0) {
-            break;
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(hits[0], hits[1]), _mm_or_si128(hits[2], hits[3]))) !=
+            0) {
+            // The first hit, found from the lanes rather than unit by unit.
+            for (std::size_t k = 0;; ++k) {
+                const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(hits[k]));
+                if (lanes != 0) {
+                    return from + 8 * k + static_cast<std::size_t>(__builtin_ctz(lanes)) / 2;
+                }
+            }
         }
         from += BLOCK;
     }
