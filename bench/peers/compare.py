@@ -15,6 +15,7 @@ CI runs it so that the benchmark cannot rot. The full run writes bench/results/p
 """
 
 import argparse
+import csv
 import os
 import shutil
 import statistics
@@ -238,15 +239,17 @@ def write_chart(rows, path):
             f.write(f"\"{label}\" " + " ".join(f"{r['input_bytes'] / r['median'][t] / 1e6:.1f}" for t in tools)
                     + "\n")
     script = f"""
-set terminal pngcairo size 1200,600 font "DejaVu Sans,10"
+set terminal pngcairo noenhanced size 1200,600 font "DejaVu Sans,10"
 set output "{path}"
-set title "Whole-process throughput on {size} MiB inputs (MB/s of input, higher is better)"
+set title "Whole-process throughput on {size} MiB inputs (MB/s of input, higher is better; logarithmic)"
+set bmargin 5
+set logscale y
+set yrange [10:*]
 set style data histogram
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
 set boxwidth 0.9
 set ylabel "MB/s"
-set yrange [0:*]
 set grid ytics
 set key top right
 plot for [i=2:{len(tools) + 1}] "{data}" using i:xtic(1) title columnheader(i)
@@ -266,9 +269,23 @@ def cpu_model():
     return os.uname().machine
 
 
+def rows_from_csv(path):
+    """The rows of an earlier run, from its peers.csv, enough to draw its chart again."""
+    rows = []
+    with open(path) as f:
+        header = f.readline().strip().split(",")
+        for line in f:
+            fields = next(csv.reader([line]))
+            values = dict(zip(header, fields))
+            rows.append({"size_mib": int(values["size_mib"]), "direction": values["direction"],
+                         "input_bytes": int(values["input_bytes"]),
+                         "median": {t: float(values[f"{t}_ms"]) / 1000 for t in TOOLS if values[f"{t}_ms"]}})
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--cpconv", required=True, help="the cpconv program to time")
+    parser.add_argument("--cpconv", help="the cpconv program to time (required but with --chart-only)")
     parser.add_argument("--work", default=os.path.join(ROOT, "build-bench"), help="corpora and outputs go here")
     parser.add_argument("--sizes", default="1,64,512", help="corpus sizes in MiB, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds per size and direction")
@@ -276,7 +293,13 @@ def main():
     parser.add_argument("--recode-max-mib", type=int, default=64, help="largest size that recode is timed on")
     parser.add_argument("--results", default=os.path.join(ROOT, "bench", "results"), help="where results go")
     parser.add_argument("--quick", action="store_true", help="1 MiB only, three rounds, results in the work dir")
+    parser.add_argument("--chart-only", action="store_true", help="draw the chart again from the results' peers.csv")
     args = parser.parse_args()
+    if args.chart_only:
+        write_chart(rows_from_csv(os.path.join(args.results, "peers.csv")), os.path.join(args.results, "peers.png"))
+        return 0
+    if args.cpconv is None:
+        parser.error("--cpconv is required")
     if args.quick:
         args.sizes, args.runs, args.results = "1", 3, os.path.join(args.work, "results")
     args.cpconv = os.path.abspath(args.cpconv)
