@@ -15,7 +15,10 @@
 //    permission bits. Any failure deletes the new file and leaves the old.
 // 3. Nothing there yet: the same new file beside the path, moved into place
 //    with MoveFileExA; it gets the default permissions (0666 less the umask
-//    on POSIX).
+//    on POSIX). It is not flushed first: with no earlier file, a crash can
+//    cost nothing but the new output (as with any copy), while the flush costs
+//    more than the conversion itself (64 MiB of Russian text, 1251 to UTF-8:
+//    60-120 ms of flush in a run of about 250 ms, measured with bench/peers).
 // 4. Anything else (a terminal, a pipe, /dev/null, a device) cannot be
 //    renamed over: it is opened with CREATE_ALWAYS and written directly.
 //
@@ -76,12 +79,13 @@ bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block,
         GlobalFree(new_name);
         return false;
     }
-    bool done = write_whole(file, block, length) && FlushFileBuffers(file);
+    // Only an earlier file has something to lose: its replacement must be on
+    // the disk before the old content goes.
+    bool done = write_whole(file, block, length) && (!target_exists || FlushFileBuffers(file));
     done = CloseHandle(file) && done;
     if (done) {
         done = target_exists ? ReplaceFileA(target, new_name, nullptr, 0, nullptr, nullptr) != FALSE
-                             : MoveFileExA(new_name, target,
-                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+                             : MoveFileExA(new_name, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
     }
     if (!done) {
         DeleteFileA(new_name);
