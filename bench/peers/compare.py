@@ -8,7 +8,8 @@ process runs in a session of its own with no controlling terminal and its standa
 the files, for recode), so cpconv's completion notice goes to /dev/null at once and blocks nothing. Before the timed rounds each
 output is checked: cpconv's output, less its trailing zero byte, must equal iconv's.
 
-  compare.py --cpconv PATH [--work DIR] [--sizes 1,64,512] [--runs N] [--results DIR] [--quick]
+  compare.py --cpconv PATH [--work DIR] [--sizes 1,64,512] [--runs N] [--runs-small N] [--runs-large N]
+             [--results DIR] [--quick]
 
 --quick converts the 1 MiB corpora only, with three rounds, and writes its results into the work directory:
 CI runs it so that the benchmark cannot rot. The full run writes bench/results/peers.md, peers.csv and peers.png.
@@ -290,6 +291,9 @@ def main():
     parser.add_argument("--sizes", default="1,64,512", help="corpus sizes in MiB, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds per size and direction")
     parser.add_argument("--runs-large", type=int, default=3, help="timed rounds for sizes of 256 MiB and up")
+    # A run of a few milliseconds varies by about a millisecond from one to the next here, which is the
+    # whole margin of the start-up figure; many cheap rounds steady its median.
+    parser.add_argument("--runs-small", type=int, default=41, help="timed rounds for sizes below 16 MiB")
     parser.add_argument("--recode-max-mib", type=int, default=64, help="largest size that recode is timed on")
     parser.add_argument("--results", default=os.path.join(ROOT, "bench", "results"), help="where results go")
     parser.add_argument("--quick", action="store_true", help="1 MiB only, three rounds, results in the work dir")
@@ -301,7 +305,7 @@ def main():
     if args.cpconv is None:
         parser.error("--cpconv is required")
     if args.quick:
-        args.sizes, args.runs, args.results = "1", 3, os.path.join(args.work, "results")
+        args.sizes, args.runs_small, args.results = "1", 3, os.path.join(args.work, "results")
     args.cpconv = os.path.abspath(args.cpconv)
     sizes = [int(s) for s in args.sizes.split(",")]
     corpora.build(os.path.join(args.work, "corpora"), sizes)
@@ -309,7 +313,7 @@ def main():
     rows = []
     runs = args.runs
     for size in sizes:
-        args.runs = args.runs_large if size >= 256 else runs
+        args.runs = args.runs_large if size >= 256 else args.runs_small if size < 16 else runs
         for direction in DIRECTIONS:
             row = measure_direction(args, args.work, size, direction)
             rows.append(row)
@@ -318,7 +322,7 @@ def main():
 
     os.makedirs(args.results, exist_ok=True)
     note = (f"Measured on {cpu_model()} ({os.cpu_count()} CPUs, Linux {os.uname().release}), warm page cache, "
-            f"{runs} rounds ({args.runs_large} from 256 MiB), "
+            f"{runs} rounds ({args.runs_small} below 16 MiB, {args.runs_large} from 256 MiB), "
             f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, by `bench/peers/compare.py`.")
     with open(os.path.join(args.results, "peers.md"), "w") as f:
         f.write(markdown(rows, note))
