@@ -22,6 +22,10 @@
 // 4. Anything else (a terminal, a pipe, /dev/null, a device) cannot be
 //    renamed over: it is opened with CREATE_ALWAYS and written directly.
 //
+// A run asked to stop while its new file exists (Ctrl+C, a closed console,
+// a shutdown) deletes that file on its way out, so an interrupted run leaves
+// the earlier output and nothing else.
+//
 // Only Win32 calls are used, with their documented meaning, so the same code
 // builds for Windows.
 #include "cli/output_file.h"
@@ -36,6 +40,20 @@ namespace {
 const DWORD NEW_FILE_ATTEMPTS = 100;
 // Room for ".", a process id, "-", a counter and ".cpconv-new" after the path.
 const std::size_t NEW_FILE_SUFFIX_BYTES = 40;
+
+// The new file while it exists, for delete_new_file.
+LPCSTR volatile g_new_file = nullptr;
+
+// Runs when the process is asked to stop (in another thread on Windows, in a
+// signal handler on POSIX); the process still stops.
+BOOL WINAPI delete_new_file(DWORD event) {
+    (void)event;
+    LPCSTR name = g_new_file;
+    if (name != nullptr) {
+        DeleteFileA(name);
+    }
+    return FALSE;
+}
 
 // Writes every byte and checks the count; the data stays in `file`.
 bool write_whole(HANDLE file, LPCSTR block, DWORD length) {
@@ -53,14 +71,16 @@ bool write_directly(const char* path, LPCSTR block, DWORD length) {
     return written && closed;
 }
 
-// Creates a new file named after `target`; its name goes to `new_name`.
+// Creates a new file named after `target`; its name goes to `new_name`. It is
+// shared for deletion only, so that delete_new_file can delete it while it is
+// open.
 HANDLE create_beside(const char* target, char* new_name, std::size_t new_name_bytes) {
     const DWORD process = GetCurrentProcessId();
     for (DWORD attempt = 0; attempt < NEW_FILE_ATTEMPTS; ++attempt) {
         std::snprintf(new_name, new_name_bytes, "%s.%lu-%lu.cpconv-new", target,
                       static_cast<unsigned long>(process), static_cast<unsigned long>(attempt));
         HANDLE file =
-            CreateFileA(new_name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            CreateFileA(new_name, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             return file;
         }
@@ -79,6 +99,8 @@ bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block,
         GlobalFree(new_name);
         return false;
     }
+    g_new_file = new_name;
+    SetConsoleCtrlHandler(delete_new_file, TRUE);
     // Only an earlier file has something to lose: its replacement must be on
     // the disk before the old content goes.
     bool done = write_whole(file, block, length) && (!target_exists || FlushFileBuffers(file));
@@ -90,6 +112,8 @@ bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block,
     if (!done) {
         DeleteFileA(new_name);
     }
+    SetConsoleCtrlHandler(delete_new_file, FALSE);
+    g_new_file = nullptr;
     GlobalFree(new_name);
     return done;
 }

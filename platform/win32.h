@@ -19,6 +19,7 @@
 #include "posix/win32_memory.h"
 #include "posix/win32_time.h"
 #include "posix/win32_message_box.h"
+#include "posix/win32_console.h"
 #endif
 
 #endif

@@ -5,10 +5,12 @@ Usage: runs_test.py PATH-OF-CPCONV"""
 
 import fcntl
 import os
+import signal
 import stat
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
 import cpconv_run
@@ -437,6 +439,70 @@ class ExclusiveUse(Workspace):
             self.assertFailed(run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir), CANNOT_CREATE)
         self.assertEqual(self.read("out.txt"), b"held")
         self.assertEqual(self.listing(), ["in.txt", "out.txt"])
+
+
+class InterruptedWrites(Workspace):
+    """A run asked to stop while its new file exists deletes that file: the earlier output stays, and nothing
+    else is left beside it."""
+
+    def setUp(self):
+        super().setUp()
+        # Big enough that the new file exists for a while (its write alone
+        # takes milliseconds), small enough for valgrind.
+        megabytes = 4 if cpconv_run.SANITIZED else 24
+        self.write("in.txt", (RUSSIAN * (megabytes * 8600)).encode("cp1251"))
+
+    def new_files(self):
+        return [name for name in os.listdir(self.dir) if name.endswith(".cpconv-new")]
+
+    def interrupt_while_writing(self, signal_number):
+        """Stops the run the moment its new file appears, checks it is still there, then sends the signal.
+        Returns the exit status, or None when the run got past its new file before it could be stopped."""
+        process = subprocess.Popen([cpconv_run.BINARY, "CP_1251", "UTF8", "in.txt", "out.txt"], cwd=self.dir,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+        try:
+            deadline = time.monotonic() + 120
+            while not self.new_files() and process.poll() is None and time.monotonic() < deadline:
+                pass
+            process.send_signal(signal.SIGSTOP)
+            caught = bool(self.new_files())
+            process.send_signal(signal_number)
+            process.send_signal(signal.SIGCONT)
+            status = process.wait(timeout=120)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        return status if caught else None
+
+    def assertInterrupted(self, signal_number):
+        for attempt in range(20):
+            status = self.interrupt_while_writing(signal_number)
+            if status is not None:
+                self.assertEqual(status, -signal_number)
+                return
+            os.remove(self.path("out.txt"))
+            self.restore()
+        self.fail("the run was never caught while its new file existed")
+
+    def restore(self):
+        if self.earlier is not None:
+            self.write("out.txt", self.earlier)
+
+    def test_an_earlier_output_survives_each_stop_signal(self):
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=signal.Signals(signal_number).name):
+                self.earlier = b"earlier content"
+                self.restore()
+                self.assertInterrupted(signal_number)
+                self.assertEqual(self.read("out.txt"), self.earlier)
+                self.assertEqual(self.listing(), ["in.txt", "out.txt"])
+
+    def test_a_new_output_leaves_nothing(self):
+        self.earlier = None
+        self.assertInterrupted(signal.SIGINT)
+        self.assertEqual(self.listing(), ["in.txt"])
 
 
 if __name__ == "__main__":
