@@ -290,7 +290,7 @@ def main():
     parser.add_argument("--work", default=os.path.join(ROOT, "build-bench"), help="corpora and outputs go here")
     parser.add_argument("--sizes", default="1,64,512", help="corpus sizes in MiB, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds per size and direction")
-    parser.add_argument("--runs-large", type=int, default=3, help="timed rounds for sizes of 256 MiB and up")
+    parser.add_argument("--runs-large", type=int, default=5, help="timed rounds for sizes of 256 MiB and up")
     # A run of a few milliseconds varies by about a millisecond from one to the next here, which is the
     # whole margin of the start-up figure; many cheap rounds steady its median.
     parser.add_argument("--runs-small", type=int, default=41, help="timed rounds for sizes below 16 MiB")
