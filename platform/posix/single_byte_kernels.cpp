@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/posix/code_page_kernels.h"
+#include "platform/posix/single_byte_blocks.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -137,7 +138,10 @@ void encode_run(const single_byte_page& page, const WCHAR* in, std::size_t n, un
         }
         return;
     }
-    std::size_t i = 0;
+    // Whole blocks with shuffles where the processor has them (1251 filling
+    // pass over Russian text, bench/kernels: 2.36 -> 2.71 GB/s 1 Mi hot,
+    // 1.95 -> 2.02 GB/s 64 Mi); the loop below without them, and the rest.
+    std::size_t i = encode_blocks(page, flat, in, n, out);
 #if defined(__SSE2__)
     // Sixteen units below 0x80 pack into their sixteen bytes, since every page
     // writes ASCII as itself; others go through the table.
@@ -220,7 +224,11 @@ conversion_result decode_single_byte(const single_byte_page& page, const unsigne
     }
     const std::size_t fits = std::min(n, capacity);
     const WCHAR* table = page.decode;
-    std::size_t i = 0;
+    // Whole blocks with shuffles where the processor has them (Russian text,
+    // bench/kernels, 1 Mi hot: 1251 3.0 -> 4.4 GB/s, 866 3.0 -> 5.6, KOI8-R
+    // 2.9 -> 3.4; 64 Mi: 2.55 -> 3.57, 2.57 -> 4.2, 2.63 -> 2.9). The rest, or
+    // all of it without them, goes through the table:
+    std::size_t i = decode_blocks(page, in, fits, out);
     // Eight lookups into a local array and one copy out, so that the compiler
     // need not reload after each store: Russian text at 2.9 GB/s against 2.4
     // for the plain loop (a stand-alone loop over 4 Mi bytes, hot in cache).

@@ -1,0 +1,37 @@
+// What the vector blocks of single-byte pages share: the lanes that their
+// small tables do not cover are written again from the page's full table.
+#ifndef CPCONV_PLATFORM_POSIX_SINGLE_BYTE_BLOCK_LANES_H
+#define CPCONV_PLATFORM_POSIX_SINGLE_BYTE_BLOCK_LANES_H
+
+// The blocks need SSE2 at compile time (and SSSE3 at run time) and the
+// compiler's builtins; elsewhere they convert nothing.
+#if defined(__SSE2__) && defined(__GNUC__)
+#define CPCONV_SINGLE_BYTE_BLOCKS_SIMD 1
+#include <emmintrin.h>
+#include <tmmintrin.h>
+
+namespace code_pages {
+
+// out[k] = table[in[k]] for every bit k of lanes (a block of sixteen). The
+// first lane goes without a branch, lane 15 again where there is none (the
+// full table gets every lane right): a third of the blocks of Russian text
+// hold one such lane (« » — ё), and a branch on them was guessed wrong so
+// often that the 1251 decoding ran at 2.3 GB/s with it, 4.4 without it
+// (bench/kernels, 1 Mi hot).
+template <typename In, typename Out, typename Table>
+inline void rewrite_lanes(unsigned lanes, const In* in, Out* out, const Table* table) {
+    const unsigned first = static_cast<unsigned>(__builtin_ctz(lanes | 0x8000));
+    out[first] = table[in[first]];
+    lanes &= lanes - 1;
+    while (lanes != 0) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(lanes));
+        out[k] = table[in[k]];
+        lanes &= lanes - 1;
+    }
+}
+
+}  // namespace code_pages
+
+#endif
+
+#endif
