@@ -1,0 +1,171 @@
+// The vector blocks of the conversions meet every odd character in every
+// lane: a block of sixteen bytes or units converts most lanes with shuffles
+// and writes the others again from the full table, the UTF-8 encoding counts
+// sixteen units at a time unless a surrogate is among them, and eight units
+// with a three-byte character among them go through 32-bit lanes.
+//
+// Oracles: the code page oracle (Python's codecs and data/), and for UTF-8 a
+// small encoder written here from the standard's bit patterns.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "tests/platform/code_page_oracle.h"
+#include "tests/platform/conversion_calls.h"
+
+namespace {
+
+const UINT PAGES[] = {1251, 866, 20866};
+
+// Bytes that the page decodes to Russian letters, with spaces among them:
+// the lanes the shuffles take.
+std::string letters_of(const expected_page& page, std::size_t length) {
+    std::string letters;
+    for (unsigned byte = 0x80; byte < 256 && letters.size() < length; ++byte) {
+        if (page.decode[byte] >= 0x0410 && page.decode[byte] <= 0x044F) {
+            letters += static_cast<char>(byte);
+            if (letters.size() % 7 == 6) letters += ' ';
+        }
+    }
+    return letters.substr(0, length);
+}
+
+TEST(SingleByteBlocks, EveryByteInEveryLaneOfTextsUpToFortyBytes) {
+    for (UINT code_page : PAGES) {
+        const expected_page& page = oracle().pages.at(code_page);
+        const std::string letters = letters_of(page, 40);
+        int mismatches = 0;
+        for (std::size_t length = 1; length <= letters.size(); ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                for (unsigned byte = 1; byte < 256; ++byte) {
+                    std::string text = letters.substr(0, length);
+                    text[at] = static_cast<char>(byte);
+                    const wide_result result = to_wide(code_page, MB_ERR_INVALID_CHARS, text);
+                    std::u16string expected;
+                    for (char c : text) expected += page.decode[static_cast<unsigned char>(c)];
+                    if ((result.text != expected || result.sized != result.filled) && ++mismatches <= 10) {
+                        ADD_FAILURE() << "page " << code_page << " length " << length << " byte " << byte
+                                      << " at " << at << ": " << hex_of(result.text);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "page " << code_page;
+    }
+}
+
+// Every unit in a lane that turns with the unit (so each lane of the first
+// two blocks meets every kind of unit), and the units near the letters in
+// every lane. Without the composite check, so each unit stands for itself.
+TEST(SingleByteBlocks, EveryUnitInTheLanesOfThreeBlocks) {
+    constexpr std::size_t LENGTH = 40;
+    for (UINT code_page : PAGES) {
+        const expected_page& page = oracle().pages.at(code_page);
+        std::u16string letters;
+        for (char c : letters_of(page, LENGTH)) letters += page.decode[static_cast<unsigned char>(c)];
+        int mismatches = 0;
+        auto check = [&](unsigned unit, std::size_t at) {
+            std::u16string text = letters;
+            text[at] = static_cast<char16_t>(unit);
+            const bytes_result result = to_bytes(code_page, 0, text);
+            std::string expected;
+            for (char16_t u : text) expected += static_cast<char>(page.encode[u].byte);
+            if ((result.text != expected || result.sized != result.filled) && ++mismatches <= 10) {
+                ADD_FAILURE() << std::hex << "page " << std::dec << code_page << " unit " << std::hex << unit
+                              << std::dec << " at " << at << ": " << hex_of(result.text);
+            }
+        };
+        for (unsigned unit = 0; unit < 0x10000; ++unit) {
+            check(unit, unit % LENGTH);
+        }
+        for (unsigned unit = 0x0380; unit < 0x0500; ++unit) {
+            for (std::size_t at = 0; at < LENGTH; ++at) check(unit, at);
+        }
+        EXPECT_EQ(mismatches, 0) << "page " << code_page;
+    }
+}
+
+// UTF-8 from the standard's bit patterns, a lone surrogate as U+FFFD.
+std::string utf8_of(const std::u16string& units) {
+    std::string bytes;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if (c < 0x800) {
+            bytes += static_cast<char>(0xC0 | c >> 6);
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            bytes += static_cast<char>(0xE0 | c >> 12);
+            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | c >> 18);
+            bytes += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+struct utf8_item {
+    const char* name;
+    std::u16string units;
+};
+
+const utf8_item UTF8_ITEMS[] = {
+    {"pair", u"\xD83D\xDE00"},
+    {"lone_high", u"\xD83D"},
+    {"lone_low", u"\xDE00"},
+    {"high_then_pair", u"\xD83D\xD83D\xDE00"},
+    {"pair_then_low", u"\xD83D\xDE00\xDE00"},
+    {"em_dash", u"\u2014"},
+    {"three_dashes", u"\u2014\u2014\u2014"},
+    {"dash_and_pair", u"\u2014\xD83D\xDE00"},
+};
+
+class Utf8Blocks : public testing::TestWithParam<utf8_item> {};
+
+// In texts of Russian letters, of three-byte characters and of both, the
+// item in every lane of three blocks; the sizing and the filling agree, and
+// a buffer larger than the result keeps what lies past it.
+TEST_P(Utf8Blocks, AnItemInEveryLane) {
+    const std::u16string texts[] = {
+        u"Съешь же ещё этих мягких булок, да выпей чаю. Съешь же ещё",
+        u"\u4E2D\u6587\u2014\u2014\u2014\u4E2D\u6587\u2014\u2014\u2014\u4E2D\u6587\u2014\u2014\u2014\u4E2D"
+        u"\u6587\u2014\u2014\u2014\u4E2D\u6587\u2014\u2014\u2014\u4E2D\u6587\u2014\u2014\u2014\u4E2D\u6587"
+        u"\u2014\u2014\u2014\u4E2D\u6587\u2014\u2014\u2014\u4E2D\u6587",
+        u"Съешь — ещё этих\u2014мягких булок, да выпей чаю\u2026 Съешь же «ещё» \u20AC\u2116",
+    };
+    for (const std::u16string& base : texts) {
+        for (std::size_t at = 0; at <= 48 && at <= base.size(); ++at) {
+            const std::u16string text = base.substr(0, at) + GetParam().units + base.substr(at);
+            const std::string expected = utf8_of(text);
+            const bytes_result result = to_bytes(CP_UTF8, 0, text);
+            ASSERT_EQ(hex_of(result.text), hex_of(expected)) << "at " << at;
+            ASSERT_EQ(result.sized, result.filled) << "at " << at;
+
+            std::vector<char> larger(expected.size() + 48, '\x5A');
+            const int filled =
+                WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), larger.data(),
+                                    static_cast<int>(larger.size()), nullptr, nullptr);
+            ASSERT_EQ(filled, static_cast<int>(expected.size())) << "at " << at;
+            ASSERT_EQ(std::string(larger.begin() + filled, larger.end()), std::string(48, '\x5A'))
+                << "at " << at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, Utf8Blocks, testing::ValuesIn(UTF8_ITEMS),
+                         [](const testing::TestParamInfo<utf8_item>& info) { return info.param.name; });
+
+}  // namespace
