@@ -22,14 +22,16 @@
 // 4. Anything else (a terminal, a pipe, /dev/null, a device) cannot be
 //    renamed over: it is opened with CREATE_ALWAYS and written directly.
 //
-// A run asked to stop while its new file exists (Ctrl+C, a closed console,
+// A run asked to stop while it writes its new file (Ctrl+C, a closed console,
 // a shutdown) deletes that file on its way out, so an interrupted run leaves
-// the earlier output and nothing else.
+// the earlier output and nothing else. Once the file is written whole the
+// replacement goes ahead as the system does it.
 //
 // Only Win32 calls are used, with their documented meaning, so the same code
 // builds for Windows.
 #include "cli/output_file.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -41,14 +43,17 @@ const DWORD NEW_FILE_ATTEMPTS = 100;
 // Room for ".", a process id, "-", a counter and ".cpconv-new" after the path.
 const std::size_t NEW_FILE_SUFFIX_BYTES = 40;
 
-// The new file while it exists, for delete_new_file.
-LPCSTR volatile g_new_file = nullptr;
+// The name of the new file while it is being written. Whoever takes it first
+// owns the file: the run, to put it in place, or delete_new_file, to delete
+// it; so a stop never deletes a file that the replacement is moving.
+std::atomic<LPCSTR> g_new_file{nullptr};
+static_assert(std::atomic<LPCSTR>::is_always_lock_free, "taken in a signal handler");
 
 // Runs when the process is asked to stop (in another thread on Windows, in a
 // signal handler on POSIX); the process still stops.
 BOOL WINAPI delete_new_file(DWORD event) {
     (void)event;
-    LPCSTR name = g_new_file;
+    LPCSTR name = g_new_file.exchange(nullptr);
     if (name != nullptr) {
         DeleteFileA(name);
     }
@@ -99,12 +104,13 @@ bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block,
         GlobalFree(new_name);
         return false;
     }
-    g_new_file = new_name;
+    g_new_file.store(new_name);
     SetConsoleCtrlHandler(delete_new_file, TRUE);
     // Only an earlier file has something to lose: its replacement must be on
     // the disk before the old content goes.
     bool done = write_whole(file, block, length) && (!target_exists || FlushFileBuffers(file));
     done = CloseHandle(file) && done;
+    done = g_new_file.exchange(nullptr) != nullptr && done;
     if (done) {
         done = target_exists ? ReplaceFileA(target, new_name, nullptr, 0, nullptr, nullptr) != FALSE
                              : MoveFileExA(new_name, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
@@ -113,7 +119,6 @@ bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block,
         DeleteFileA(new_name);
     }
     SetConsoleCtrlHandler(delete_new_file, FALSE);
-    g_new_file = nullptr;
     GlobalFree(new_name);
     return done;
 }

@@ -450,14 +450,17 @@ class InterruptedWrites(Workspace):
         # Big enough that the new file exists for a while (its write alone
         # takes milliseconds), small enough for valgrind.
         megabytes = 4 if cpconv_run.SANITIZED else 24
-        self.write("in.txt", (RUSSIAN * (megabytes * 8600)).encode("cp1251"))
+        text = RUSSIAN * (megabytes * 8600)
+        self.write("in.txt", text.encode("cp1251"))
+        self.whole_size = len(text.encode("utf-8")) + 1
 
     def new_files(self):
         return [name for name in os.listdir(self.dir) if name.endswith(".cpconv-new")]
 
     def interrupt_while_writing(self, signal_number):
         """Stops the run the moment its new file appears, checks it is still there, then sends the signal.
-        Returns the exit status, or None when the run got past its new file before it could be stopped."""
+        Returns the exit status, or None when the run had written its new file whole before it was stopped:
+        from then on the replacement goes ahead."""
         process = subprocess.Popen([cpconv_run.BINARY, "CP_1251", "UTF8", "in.txt", "out.txt"], cwd=self.dir,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
@@ -466,7 +469,7 @@ class InterruptedWrites(Workspace):
             while not self.new_files() and process.poll() is None and time.monotonic() < deadline:
                 pass
             process.send_signal(signal.SIGSTOP)
-            caught = bool(self.new_files())
+            caught = any(os.path.getsize(self.path(name)) < self.whole_size for name in self.new_files())
             process.send_signal(signal_number)
             process.send_signal(signal.SIGCONT)
             status = process.wait(timeout=120)
