@@ -111,13 +111,20 @@ constexpr byte_packing BYTE_PACKING = make_byte_packing();
 constexpr triple_packing TRIPLE_PACKING = make_triple_packing();
 
 // What sixteen bytes hold, when they hold only ASCII and two-byte sequences.
+// Every block advances by sixteen, whatever it holds, so that the next load
+// never waits for this one: a lead in byte 15 is taken with the first byte
+// of the next block, which then must be its continuation (carry). When the
+// blocks stop after such a lead, the caller backs up to it (back_up_carry).
+// The sizing pass over 1 Mi characters of Russian text (bench/kernels) ran at
+// 1.14 G chars/s advancing by what each block used, at 2.04 G chars/s so;
+// the filling pass at 1.04 and 1.30 G chars/s.
 struct short_bytes {
-    unsigned used;     // 16, or 15 when byte 15 leads a sequence (the next step takes it)
-    unsigned dropped;  // bit k: byte k adds no unit (a continuation byte, or the lead left over)
+    unsigned dropped;  // bit k: byte k adds no unit (a continuation byte)
+    unsigned carry;    // 1 when byte 15 leads a sequence
     bool ok;
 };
 
-short_bytes classify_bytes(__m128i bytes) {
+short_bytes classify_bytes(__m128i bytes, unsigned carry) {
     // A lead byte C2..DF is 0x42..0x5F once its top bit is flipped.
     const __m128i flipped = _mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80)));
     const __m128i is_lead = _mm_and_si128(_mm_cmpgt_epi8(flipped, _mm_set1_epi8(0x41)),
@@ -129,8 +136,15 @@ short_bytes classify_bytes(__m128i bytes) {
     const unsigned continuations = static_cast<unsigned>(_mm_movemask_epi8(is_continuation));
     // Well-formed exactly when every byte is one of the three kinds and the
     // continuation bytes are the bytes right after the leads.
-    const bool ok = (ascii | leads | continuations) == 0xFFFF && continuations == ((leads << 1) & 0xFFFF);
-    return {16 - (leads >> 15), continuations | (leads & 0x8000), ok};
+    const bool ok =
+        (ascii | leads | continuations) == 0xFFFF && continuations == (((leads << 1) | carry) & 0xFFFF);
+    return {continuations, leads >> 15, ok};
+}
+
+// Where blocks stopped right after a lead in byte 15: its unit is given back
+// and the caller starts at the lead.
+run_progress back_up_carry(run_progress progress, unsigned carry) {
+    return {progress.read - carry, progress.written - carry};
 }
 
 // The unit that starts at each of eight bytes (garbage at continuation bytes);
@@ -150,36 +164,39 @@ void store_widened(__m128i bytes, WCHAR* out) {
 
 run_progress count_decoded(const unsigned char* in, std::size_t n) {
     run_progress progress{0, 0};
-    while (n - progress.read >= 17) {
+    unsigned carry = 0;
+    while (n - progress.read >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + progress.read));
-        if (_mm_movemask_epi8(bytes) == 0) {
+        if (_mm_movemask_epi8(bytes) == 0 && carry == 0) {
             progress.written += 16;
             progress.read += 16;
             continue;
         }
-        const short_bytes kind = classify_bytes(bytes);
+        const short_bytes kind = classify_bytes(bytes, carry);
         if (!kind.ok) {
             break;
         }
         progress.written += LANE_PACKING.kept[kind.dropped & 0xFF] + LANE_PACKING.kept[kind.dropped >> 8];
-        progress.read += kind.used;
+        progress.read += 16;
+        carry = kind.carry;
     }
-    return progress;
+    return back_up_carry(progress, carry);
 }
 
 __attribute__((target("ssse3"))) run_progress decode_ssse3(const unsigned char* in, std::size_t n, WCHAR* out,
                                                            std::size_t capacity) {
     const __m128i zero = _mm_setzero_si128();
     run_progress progress{0, 0};
+    unsigned carry = 0;
     while (n - progress.read >= DECODE_LOOKAHEAD && capacity - progress.written >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + progress.read));
-        if (_mm_movemask_epi8(bytes) == 0) {
+        if (_mm_movemask_epi8(bytes) == 0 && carry == 0) {
             store_widened(bytes, out + progress.written);
             progress.written += 16;
             progress.read += 16;
             continue;
         }
-        const short_bytes kind = classify_bytes(bytes);
+        const short_bytes kind = classify_bytes(bytes, carry);
         if (!kind.ok) {
             break;
         }
@@ -199,9 +216,10 @@ __attribute__((target("ssse3"))) run_progress decode_ssse3(const unsigned char* 
             _mm_shuffle_epi8(
                 high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(LANE_PACKING.shuffle[high_mask]))));
         progress.written += LANE_PACKING.kept[low_mask] + LANE_PACKING.kept[high_mask];
-        progress.read += kind.used;
+        progress.read += 16;
+        carry = kind.carry;
     }
-    return progress;
+    return back_up_carry(progress, carry);
 }
 
 // Eight units below U+0800: their one- or two-byte forms, each as a 16-bit
