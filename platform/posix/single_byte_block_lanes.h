@@ -8,21 +8,26 @@
 #if defined(__SSE2__) && defined(__GNUC__)
 #define CPCONV_SINGLE_BYTE_BLOCKS_SIMD 1
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 
 namespace code_pages {
 
-// out[k] = table[in[k]] for every bit k of lanes (a block of sixteen). The
-// first lane goes without a branch, lane 15 again where there is none (the
-// full table gets every lane right): a third of the blocks of Russian text
-// hold one such lane (« » — ё), and a branch on them was guessed wrong so
-// often that the 1251 decoding ran at 2.3 GB/s with it, 4.4 without it
-// (bench/kernels, 1 Mi hot).
-template <typename In, typename Out, typename Table>
+// out[k] = table[in[k]] for every bit k of lanes (a block of LANES, 16 or
+// 32). The first such lane (the first two in a block of 32) goes without a
+// branch, the last lane again where there is none (the full table gets every
+// lane right): a third
+// of the blocks of Russian text hold one such lane (« » — ё), and a branch on
+// them was guessed wrong so often that the 1251 decoding ran at 2.3 GB/s with
+// it, 4.4 without it (bench/kernels, 1 Mi hot); in blocks of 32, two lanes so
+// took the 1251 decoding from 5.6 to 7.0 GB/s (64 Mi: 3.7 to 4.5).
+template <unsigned LANES = 16, typename In, typename Out, typename Table>
 inline void rewrite_lanes(unsigned lanes, const In* in, Out* out, const Table* table) {
-    const unsigned first = static_cast<unsigned>(__builtin_ctz(lanes | 0x8000));
-    out[first] = table[in[first]];
-    lanes &= lanes - 1;
+    for (unsigned unbranched = 0; unbranched < LANES / 16; ++unbranched) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(lanes | 1u << (LANES - 1)));
+        out[k] = table[in[k]];
+        lanes &= lanes - 1;
+    }
     while (lanes != 0) {
         const unsigned k = static_cast<unsigned>(__builtin_ctz(lanes));
         out[k] = table[in[k]];

@@ -127,12 +127,61 @@ __attribute__((target("ssse3"))) std::size_t decode_ssse3(const decode_tables& t
     return i;
 }
 
+__attribute__((target("avx2"))) __m256i both_halves(const unsigned char* bytes) {
+    return _mm256_broadcastsi128_si256(load(bytes));
+}
+
+// The same, 32 bytes at a time. Byte shuffles and interleaving work within
+// each half of the register, so the tables are in both halves and the units
+// are put back in order across the halves before they are stored.
+template <bool SHUFFLES>
+__attribute__((target("avx2"))) std::size_t decode_avx2(const decode_tables& tables, const WCHAR* table,
+                                                        const unsigned char* in, std::size_t n, WCHAR* out) {
+    const __m256i fast = both_halves(tables.fast);
+    const __m256i offset = both_halves(tables.offset);
+    const __m256i high = both_halves(tables.high);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i shuffled_chunk[MAX_SHUFFLED];
+    __m256i shuffled_low[MAX_SHUFFLED];
+    for (unsigned slot = 0; slot < MAX_SHUFFLED; ++slot) {
+        shuffled_chunk[slot] = _mm256_set1_epi8(static_cast<char>(tables.shuffled_chunk[slot]));
+        shuffled_low[slot] = both_halves(tables.shuffled_low[slot]);
+    }
+    std::size_t i = 0;
+    for (; n - i >= 32; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i chunk = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+        __m256i low = _mm256_add_epi8(bytes, _mm256_shuffle_epi8(offset, chunk));
+        if (SHUFFLES) {
+            const __m256i index = _mm256_and_si256(bytes, nibble);
+            for (unsigned slot = 0; slot < MAX_SHUFFLED; ++slot) {
+                const __m256i mine = _mm256_cmpeq_epi8(chunk, shuffled_chunk[slot]);
+                low = _mm256_blendv_epi8(low, _mm256_shuffle_epi8(shuffled_low[slot], index), mine);
+            }
+        }
+        const __m256i high_bytes = _mm256_shuffle_epi8(high, chunk);
+        const __m256i first = _mm256_unpacklo_epi8(low, high_bytes);  // units 0..7 and 16..23
+        const __m256i last = _mm256_unpackhi_epi8(low, high_bytes);   // units 8..15 and 24..31
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute2x128_si256(first, last, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16),
+                            _mm256_permute2x128_si256(first, last, 0x31));
+        rewrite_lanes<32>(~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_shuffle_epi8(fast, chunk))),
+                          in + i, out + i, table);
+    }
+    return i + decode_ssse3<SHUFFLES>(tables, table, in + i, n - i, out + i);
+}
+
 }  // namespace
 
 std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in, std::size_t n, WCHAR* out) {
     const decode_tables* tables = tables_of(page);
     if (tables == nullptr || !__builtin_cpu_supports("ssse3")) {
         return 0;
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        return tables->shuffles ? decode_avx2<true>(*tables, page.decode, in, n, out)
+                                : decode_avx2<false>(*tables, page.decode, in, n, out);
     }
     return tables->shuffles ? decode_ssse3<true>(*tables, page.decode, in, n, out)
                             : decode_ssse3<false>(*tables, page.decode, in, n, out);

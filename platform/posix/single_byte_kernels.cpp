@@ -225,8 +225,9 @@ conversion_result decode_single_byte(const single_byte_page& page, const unsigne
     const std::size_t fits = std::min(n, capacity);
     const WCHAR* table = page.decode;
     // Whole blocks with shuffles where the processor has them (Russian text,
-    // bench/kernels, 1 Mi hot: 1251 3.0 -> 4.4 GB/s, 866 3.0 -> 5.6, KOI8-R
-    // 2.9 -> 3.4; 64 Mi: 2.55 -> 3.57, 2.57 -> 4.2, 2.63 -> 2.9). The rest, or
+    // bench/kernels, 1 Mi hot: 1251 3.0 -> 4.4 GB/s with SSSE3, 7.0 with
+    // AVX2, 866 3.0 -> 5.6, 7.6, KOI8-R 2.9 -> 3.4, 6.9; 64 Mi: 1251 2.55 ->
+    // 3.57, 4.5, 866 2.57 -> 4.2, 4.9, KOI8-R 2.63 -> 2.9, 4.7). The rest, or
     // all of it without them, goes through the table:
     std::size_t i = decode_blocks(page, in, fits, out);
     // Eight lookups into a local array and one copy out, so that the compiler

@@ -1,5 +1,5 @@
 // The vector blocks of the conversions meet every odd character in every
-// lane: a block of sixteen bytes or units converts most lanes with shuffles
+// lane: a block of 16 or 32 bytes or units converts most lanes with shuffles
 // and writes the others again from the full table, the UTF-8 encoding counts
 // sixteen units at a time unless a surrogate is among them, and eight units
 // with a three-byte character among them go through 32-bit lanes.
@@ -32,10 +32,10 @@ std::string letters_of(const expected_page& page, std::size_t length) {
     return letters.substr(0, length);
 }
 
-TEST(SingleByteBlocks, EveryByteInEveryLaneOfTextsUpToFortyBytes) {
+TEST(SingleByteBlocks, EveryByteInEveryLaneOfTextsUpTo56Bytes) {
     for (UINT code_page : PAGES) {
         const expected_page& page = oracle().pages.at(code_page);
-        const std::string letters = letters_of(page, 40);
+        const std::string letters = letters_of(page, 56);
         int mismatches = 0;
         for (std::size_t length = 1; length <= letters.size(); ++length) {
             for (std::size_t at = 0; at < length; ++at) {
@@ -56,11 +56,11 @@ TEST(SingleByteBlocks, EveryByteInEveryLaneOfTextsUpToFortyBytes) {
     }
 }
 
-// Every unit in a lane that turns with the unit (so each lane of the first
-// two blocks meets every kind of unit), and the units near the letters in
+// Every unit in a lane that turns with the unit (so each lane of a block of
+// 32 and one of 16 meets every kind of unit), and the units near the letters in
 // every lane. Without the composite check, so each unit stands for itself.
 TEST(SingleByteBlocks, EveryUnitInTheLanesOfThreeBlocks) {
-    constexpr std::size_t LENGTH = 40;
+    constexpr std::size_t LENGTH = 56;
     for (UINT code_page : PAGES) {
         const expected_page& page = oracle().pages.at(code_page);
         std::u16string letters;
