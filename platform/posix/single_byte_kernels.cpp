@@ -8,6 +8,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace code_pages {
@@ -55,6 +56,34 @@ bool may_be_mark(const single_byte_page& page, WCHAR unit) {
     return static_cast<WCHAR>(unit - page.first_mark) <= static_cast<WCHAR>(page.last_mark - page.first_mark);
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#define CPCONV_MARK_SEARCH_AVX2 1
+// Blocks of 64 units where the processor has AVX2, up to the first block
+// that holds a possible mark, where the SSE2 blocks below take over (1251
+// sizing pass over Russian text, bench/kernels: 9.0 -> 12.9 GB/s 1 Mi hot;
+// 64 Mi stays at 5.4, where memory bounds it).
+__attribute__((target("avx2"))) std::size_t skip_markless_blocks_avx2(const single_byte_page& page,
+                                                                      const WCHAR* in, std::size_t from,
+                                                                      std::size_t n) {
+    constexpr std::size_t BLOCK = 64;
+    const __m256i first_lanes = _mm256_set1_epi16(static_cast<short>(page.first_mark));
+    const __m256i span_lanes = _mm256_set1_epi16(static_cast<short>(page.last_mark - page.first_mark));
+    const __m256i zero = _mm256_setzero_si256();
+    for (; n - from >= BLOCK; from += BLOCK) {
+        __m256i hits = zero;
+        for (std::size_t k = 0; k < BLOCK / 16; ++k) {
+            const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + from + 16 * k));
+            const __m256i above = _mm256_subs_epu16(_mm256_sub_epi16(units, first_lanes), span_lanes);
+            hits = _mm256_or_si256(hits, _mm256_cmpeq_epi16(above, zero));
+        }
+        if (!_mm256_testz_si256(hits, hits)) {
+            break;
+        }
+    }
+    return from;
+}
+#endif
+
 // The first unit at or after from that may be a mark of one of the page's
 // compositions, or n.
 std::size_t next_possible_mark(const single_byte_page& page, const WCHAR* in, std::size_t from,
@@ -66,6 +95,11 @@ std::size_t next_possible_mark(const single_byte_page& page, const WCHAR* in, st
     constexpr std::size_t BLOCK = 32;
     const WCHAR first = page.first_mark;
     const WCHAR span = static_cast<WCHAR>(page.last_mark - page.first_mark);
+#if defined(CPCONV_MARK_SEARCH_AVX2)
+    if (__builtin_cpu_supports("avx2")) {
+        from = skip_markless_blocks_avx2(page, in, from, n);
+    }
+#endif
 #if defined(__SSE2__)
     // The same blocks with SSE2 by hand, as the compiler widened each unit to
     // 32 bits: the 1251 filling pass over 1 Mi characters of ASCII text spent
