@@ -4,6 +4,8 @@
 // functions report no progress and the callers' loops do all the work.
 #include "platform/posix/utf8_short_runs.h"
 
+#include "platform/posix/utf8_count_blocks.h"
+
 #if defined(__SSE2__) && defined(__GNUC__)
 #define CPCONV_UTF8_SHORT_RUNS_SIMD 1
 #include <emmintrin.h>
@@ -344,7 +346,13 @@ bool has_ssse3() {
 
 run_progress decode_short_run(const unsigned char* in, std::size_t n, WCHAR* out, std::size_t capacity) {
     if (out == nullptr) {
-        return count_decoded(in, n);
+        // Any well-formed text in whole groups first, then the blocks of
+        // short sequences up to the ill-formed byte that stopped them (sizing
+        // pass, bench/kernels 1 Mi hot: Russian text 2.04 -> 2.95 G chars/s,
+        // mixed text with its three- and four-byte forms 0.29 -> 3.1).
+        const run_progress well_formed = count_well_formed(in, n);
+        const run_progress rest = count_decoded(in + well_formed.read, n - well_formed.read);
+        return {well_formed.read + rest.read, well_formed.written + rest.written};
     }
     return has_ssse3() ? decode_ssse3(in, n, out, capacity) : run_progress{0, 0};
 }

@@ -1,11 +1,13 @@
 // The vector blocks of the conversions meet every odd character in every
 // lane: a block of 16 or 32 bytes or units converts most lanes with shuffles
 // and writes the others again from the full table, the UTF-8 encoding counts
-// sixteen units at a time unless a surrogate is among them, and eight units
-// with a three-byte character among them go through 32-bit lanes.
+// sixteen units at a time unless a surrogate is among them, eight units with
+// a three-byte character among them go through 32-bit lanes, and the UTF-8
+// decoding's sizing checks 64 bytes at a time.
 //
-// Oracles: the code page oracle (Python's codecs and data/), and for UTF-8 a
-// small encoder written here from the standard's bit patterns.
+// Oracles: the code page oracle (Python's codecs and data/, and its seeded
+// random UTF-8 decoded by Python), and for UTF-8 a small encoder written here
+// from the standard's bit patterns.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -163,6 +165,112 @@ TEST_P(Utf8Blocks, AnItemInEveryLane) {
                 << "at " << at;
         }
     }
+}
+
+// A text of length bytes (an "a" where it is odd, then two-byte letters)
+// in both forms.
+struct prefix_text {
+    std::string bytes;
+    std::u16string units;
+};
+
+prefix_text prefix_of(std::size_t length) {
+    prefix_text prefix{std::string(length % 2, 'a'), std::u16string(length % 2, u'a')};
+    for (std::size_t k = 0; k < length / 2; ++k) {
+        prefix.bytes += "ж";
+        prefix.units += u'ж';
+    }
+    return prefix;
+}
+
+const char LETTERS[] = "Съешь же ещё этих мягких булок, да выпей чаю. Съешь же ещё этих мягких булок. ";
+const char16_t WIDE_LETTERS[] =
+    u"Съешь же ещё этих мягких булок, да выпей чаю. Съешь же ещё этих мягких булок. ";
+
+struct utf8_form {
+    const char* name;
+    std::string bytes;
+    bool valid;
+    std::u16string units;  // strict result when valid; else one U+FFFD per maximal ill-formed subpart
+};
+
+// One of each kind of pair that the checks of 64 bytes tell apart, and the
+// well-formed sequences beside each, from the standard's table of
+// well-formed byte sequences.
+const utf8_form UTF8_FORMS[] = {
+    {"overlong_three", "\xE0\x80\x80", false, u"\uFFFD\uFFFD\uFFFD"},
+    {"overlong_three_top", "\xE0\x9F\xBF", false, u"\uFFFD\uFFFD\uFFFD"},
+    {"u0800", "\xE0\xA0\x80", true, u"\u0800"},
+    {"ud7ff", "\xED\x9F\xBF", true, u"\uD7FF"},
+    {"surrogate", "\xED\xA0\x80", false, u"\uFFFD\uFFFD\uFFFD"},
+    {"overlong_four", "\xF0\x80\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"overlong_four_top", "\xF0\x8F\xBF\xBF", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"u10000", "\xF0\x90\x80\x80", true, u"\U00010000"},
+    {"u10ffff", "\xF4\x8F\xBF\xBF", true, u"\U0010FFFF"},
+    {"above_10ffff", "\xF4\x90\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"lead_f5", "\xF5\x80\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"overlong_two", "\xC0\x80", false, u"\uFFFD\uFFFD"},
+    {"overlong_two_top", "\xC1\xBF", false, u"\uFFFD\uFFFD"},
+    {"u0080", "\xC2\x80", true, u"\u0080"},
+    {"lone_continuations", "\xBF\x80", false, u"\uFFFD\uFFFD"},
+    {"truncated_two", "\xC2", false, u"\uFFFD"},
+    {"truncated_three", "\xE1\x80", false, u"\uFFFD"},
+    {"truncated_four", "\xF1\x80\x80", false, u"\uFFFD"},
+    {"three_then_continuation", "\xE1\x80\x80\x80", false, u"\u1000\uFFFD"},
+    {"four_then_continuation", "\xF1\x80\x80\x80\x80", false, u"\U00040000\uFFFD"},
+    {"byte_fe", "\xFE", false, u"\uFFFD"},
+};
+
+class Utf8Forms : public testing::TestWithParam<utf8_form> {};
+
+TEST_P(Utf8Forms, AtEveryOffsetOfTwoGroups) {
+    const utf8_form& form = GetParam();
+    for (std::size_t length = 0; length <= 130; ++length) {
+        const prefix_text prefix = prefix_of(length);
+        const std::string text = prefix.bytes + form.bytes + LETTERS;
+        const std::u16string expected = prefix.units + form.units + WIDE_LETTERS;
+        const wide_result strict = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, text);
+        if (form.valid) {
+            ASSERT_EQ(hex_of(strict.text), hex_of(expected)) << "after " << length << " bytes";
+            ASSERT_EQ(strict.sized, strict.filled) << "after " << length << " bytes";
+        } else {
+            ASSERT_EQ(strict.sized, 0) << "after " << length << " bytes";
+        }
+        const wide_result lenient = to_wide(CP_UTF8, 0, text);
+        ASSERT_EQ(hex_of(lenient.text), hex_of(expected)) << "after " << length << " bytes";
+        ASSERT_EQ(lenient.sized, lenient.filled) << "after " << length << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Utf8Forms, testing::ValuesIn(UTF8_FORMS),
+                         [](const testing::TestParamInfo<utf8_form>& info) { return info.param.name; });
+
+// Python's decoding of each seeded random byte string of the oracle, with
+// the string at several offsets of a longer text, so that the checks of 64
+// bytes at a time meet every kind of ill-formed byte in every lane and
+// across the seams between groups.
+TEST(Utf8Blocks, RandomBytesAtOffsetsOfLongText) {
+    int mismatches = 0;
+    std::size_t index = 0;
+    for (const utf8_vector& v : oracle().utf8) {
+        ++index;
+        for (std::size_t length : {index % 80, (index * 37 + 5) % 80, std::size_t{61}, std::size_t{63},
+                                   std::size_t{64}, std::size_t{65}}) {
+            const prefix_text prefix = prefix_of(length);
+            const std::string text = prefix.bytes + v.bytes + LETTERS;
+            const std::u16string expected = prefix.units + v.replaced + WIDE_LETTERS;
+            const wide_result strict = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, text);
+            const wide_result lenient = to_wide(CP_UTF8, 0, text);
+            const bool agrees =
+                (v.valid ? strict.text == expected && strict.sized == strict.filled : strict.sized == 0) &&
+                lenient.text == expected && lenient.sized == lenient.filled;
+            if (!agrees && ++mismatches <= 10) {
+                ADD_FAILURE() << "bytes " << hex_of(v.bytes) << " after " << length << " bytes\n gives "
+                              << hex_of(lenient.text) << " sized " << strict.sized;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, Utf8Blocks, testing::ValuesIn(UTF8_ITEMS),
