@@ -64,6 +64,9 @@ bool add_routine(PHANDLER_ROUTINE routine) {
     if (g_routine_count == 0) {
         struct sigaction action {};
         action.sa_handler = on_stop_signal;
+        // A routine that handles the event lets the process go on, so the
+        // call it interrupted goes on too.
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         for (std::size_t i = 0; i < EVENT_SIGNAL_COUNT; ++i) {
             // A signal the process ignores (nohup, a background job of a
