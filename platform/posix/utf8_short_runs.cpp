@@ -4,7 +4,8 @@
 // functions report no progress and the callers' loops do all the work.
 #include "platform/posix/utf8_short_runs.h"
 
-#include "platform/posix/utf8_count_blocks.h"
+#include "platform/posix/utf8_lane_packing.h"
+#include "platform/posix/utf8_well_formed_blocks.h"
 
 #if defined(__SSE2__) && defined(__GNUC__)
 #define CPCONV_UTF8_SHORT_RUNS_SIMD 1
@@ -18,41 +19,10 @@ namespace code_pages {
 
 namespace {
 
-// For each 8-bit mask, a byte shuffle that packs the 16-bit lanes whose bit
-// is clear to the front, and how many lanes that keeps.
-struct lane_packing {
-    unsigned char shuffle[256][16];
-    unsigned char kept[256];
-};
-
-constexpr lane_packing make_lane_packing() {
-    lane_packing packing{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        unsigned kept = 0;
-        for (unsigned lane = 0; lane < 8; ++lane) {
-            if ((mask >> lane & 1) == 0) {
-                packing.shuffle[mask][2 * kept] = static_cast<unsigned char>(2 * lane);
-                packing.shuffle[mask][2 * kept + 1] = static_cast<unsigned char>(2 * lane + 1);
-                ++kept;
-            }
-        }
-        for (unsigned byte = 2 * kept; byte < 16; ++byte) {
-            packing.shuffle[mask][byte] = 0x80;  // a shuffle index with the top bit set gives zero
-        }
-        packing.kept[mask] = static_cast<unsigned char>(kept);
-    }
-    return packing;
-}
-
 // For each 8-bit mask of ASCII lanes, a byte shuffle that keeps the low byte
 // of every 16-bit lane and the high byte of the lanes whose bit is clear.
-struct byte_packing {
-    unsigned char shuffle[256][16];
-    unsigned char kept[256];
-};
-
-constexpr byte_packing make_byte_packing() {
-    byte_packing packing{};
+constexpr packing_table make_byte_packing() {
+    packing_table packing{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         unsigned kept = 0;
         for (unsigned lane = 0; lane < 8; ++lane) {
@@ -72,13 +42,8 @@ constexpr byte_packing make_byte_packing() {
 // For each pattern of lengths of four units (bit k: unit k is ASCII, bit
 // 4 + k: unit k is below U+0800), a byte shuffle that packs the one, two or
 // three bytes of each unit's 32-bit lane, and how many bytes it keeps.
-struct triple_packing {
-    unsigned char shuffle[256][16];
-    unsigned char kept[256];
-};
-
-constexpr triple_packing make_triple_packing() {
-    triple_packing packing{};
+constexpr packing_table make_triple_packing() {
+    packing_table packing{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         unsigned kept = 0;
         for (unsigned lane = 0; lane < 4; ++lane) {
@@ -108,9 +73,8 @@ constexpr std::size_t ENCODE_LOOKAHEAD = 8 + 8;
 constexpr std::size_t TRIPLE_LOOKAHEAD = 8 + 12;
 constexpr std::size_t TRIPLE_ROOM = 12 + 16;
 
-constexpr lane_packing LANE_PACKING = make_lane_packing();
-constexpr byte_packing BYTE_PACKING = make_byte_packing();
-constexpr triple_packing TRIPLE_PACKING = make_triple_packing();
+constexpr packing_table BYTE_PACKING = make_byte_packing();
+constexpr packing_table TRIPLE_PACKING = make_triple_packing();
 
 // What sixteen bytes hold, when they hold only ASCII and two-byte sequences.
 // Every block advances by sixteen, whatever it holds, so that the next load
@@ -354,7 +318,28 @@ run_progress decode_short_run(const unsigned char* in, std::size_t n, WCHAR* out
         const run_progress rest = count_decoded(in + well_formed.read, n - well_formed.read);
         return {well_formed.read + rest.read, well_formed.written + rest.written};
     }
-    return has_ssse3() ? decode_ssse3(in, n, out, capacity) : run_progress{0, 0};
+    if (!has_ssse3()) {
+        return {0, 0};
+    }
+    // Blocks of short forms, and where they stop at a character of three
+    // bytes, the blocks that check every form (with AVX2) until short forms
+    // come again. Filling pass, bench/kernels 1 Mi hot: Russian text 1.30 G
+    // chars/s with the short forms alone (and the caller's loop for the
+    // rest), 1.20 with the blocks of every form alone, 1.44 so; mixed text
+    // (with characters of four bytes, which both leave to the loop) 0.25,
+    // 0.72, 0.43.
+    run_progress progress{0, 0};
+    for (;;) {
+        const run_progress short_forms = decode_ssse3(in + progress.read, n - progress.read,
+                                                      out + progress.written, capacity - progress.written);
+        progress = {progress.read + short_forms.read, progress.written + short_forms.written};
+        const run_progress any_forms = decode_well_formed(
+            in + progress.read, n - progress.read, out + progress.written, capacity - progress.written);
+        progress = {progress.read + any_forms.read, progress.written + any_forms.written};
+        if (any_forms.read == 0) {
+            return progress;
+        }
+    }
 }
 
 run_progress encode_short_run(const WCHAR* in, std::size_t n, unsigned char* out, std::size_t capacity) {
