@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__) && defined(__GNUC__)
-#define CPCONV_UTF8_COUNT_BLOCKS_SIMD 1
+#define CPCONV_UTF8_WELL_FORMED_BLOCKS_SIMD 1
 #include <emmintrin.h>
 #include <immintrin.h>
 #include <tmmintrin.h>
@@ -20,7 +20,7 @@
 
 namespace code_pages {
 
-#if defined(CPCONV_UTF8_COUNT_BLOCKS_SIMD)
+#if defined(CPCONV_UTF8_WELL_FORMED_BLOCKS_SIMD)
 
 namespace {
 
