@@ -56,6 +56,9 @@ bool may_be_mark(const single_byte_page& page, WCHAR unit) {
     return static_cast<WCHAR>(unit - page.first_mark) <= static_cast<WCHAR>(page.last_mark - page.first_mark);
 }
 
+// Runs shorter than this go unit by unit or through SSE2 alone.
+constexpr std::size_t BLOCKS_FROM_UNITS = 256;
+
 #if defined(__SSE2__) && defined(__GNUC__)
 #define CPCONV_MARK_SEARCH_AVX2 1
 // Blocks of 64 units where the processor has AVX2, up to the first block
@@ -96,7 +99,7 @@ std::size_t next_possible_mark(const single_byte_page& page, const WCHAR* in, st
     const WCHAR first = page.first_mark;
     const WCHAR span = static_cast<WCHAR>(page.last_mark - page.first_mark);
 #if defined(CPCONV_MARK_SEARCH_AVX2)
-    if (__builtin_cpu_supports("avx2")) {
+    if (n - from >= BLOCKS_FROM_UNITS && __builtin_cpu_supports("avx2")) {
         from = skip_markless_blocks_avx2(page, in, from, n);
     }
 #endif
@@ -174,8 +177,11 @@ void encode_run(const single_byte_page& page, const WCHAR* in, std::size_t n, un
     }
     // Whole blocks with shuffles where the processor has them (1251 filling
     // pass over Russian text, bench/kernels: 2.36 -> 2.71 GB/s 1 Mi hot,
-    // 1.95 -> 2.02 GB/s 64 Mi); the loop below without them, and the rest.
-    std::size_t i = encode_blocks(page, flat, in, n, out);
+    // 1.95 -> 2.02 GB/s 64 Mi; 3.8 and 2.6 with AVX2); the loop below without
+    // them, and the rest. Runs between marks that are too short to pay for
+    // the blocks' set-up go to the loop: mixed text, where marks are close,
+    // fell from 547 to 215 MB/s with every run given to the blocks.
+    std::size_t i = n >= BLOCKS_FROM_UNITS ? encode_blocks(page, flat, in, n, out) : 0;
 #if defined(__SSE2__)
     // Sixteen units below 0x80 pack into their sixteen bytes, since every page
     // writes ASCII as itself; others go through the table.
