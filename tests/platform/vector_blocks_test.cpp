@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32.h"
@@ -58,15 +59,21 @@ TEST(SingleByteBlocks, EveryByteInEveryLaneOfTextsUpTo56Bytes) {
     }
 }
 
-// Every unit in a lane that turns with the unit (so each lane of a block of
-// 32 and one of 16 meets every kind of unit), and the units near the letters in
-// every lane. Without the composite check, so each unit stands for itself.
-TEST(SingleByteBlocks, EveryUnitInTheLanesOfThreeBlocks) {
-    constexpr std::size_t LENGTH = 56;
+// Every unit in a lane that turns with the unit, in a text long enough for
+// the blocks (runs of 256 units and more: nine blocks of 32, one of 16 and
+// eight units left), and the units near the letters and the punctuation of
+// Russian text in every lane. Without the composite check, so each unit
+// stands for itself.
+TEST(SingleByteBlocks, EveryUnitInEveryKindOfLane) {
+    constexpr std::size_t LENGTH = 9 * 32 + 16 + 8;
     for (UINT code_page : PAGES) {
         const expected_page& page = oracle().pages.at(code_page);
+        const std::string some = letters_of(page, 64);
         std::u16string letters;
-        for (char c : letters_of(page, LENGTH)) letters += page.decode[static_cast<unsigned char>(c)];
+        while (letters.size() < LENGTH) {
+            for (char c : some) letters += page.decode[static_cast<unsigned char>(c)];
+        }
+        letters.resize(LENGTH);
         int mismatches = 0;
         auto check = [&](unsigned unit, std::size_t at) {
             std::u16string text = letters;
@@ -82,8 +89,11 @@ TEST(SingleByteBlocks, EveryUnitInTheLanesOfThreeBlocks) {
         for (unsigned unit = 0; unit < 0x10000; ++unit) {
             check(unit, unit % LENGTH);
         }
-        for (unsigned unit = 0x0380; unit < 0x0500; ++unit) {
-            for (std::size_t at = 0; at < LENGTH; ++at) check(unit, at);
+        for (const auto& range :
+             {std::pair<unsigned, unsigned>{0x00A0, 0x00C0}, {0x03F0, 0x0470}, {0x2010, 0x2030}}) {
+            for (unsigned unit = range.first; unit < range.second; ++unit) {
+                for (std::size_t at = 0; at < LENGTH; ++at) check(unit, at);
+            }
         }
         EXPECT_EQ(mismatches, 0) << "page " << code_page;
     }
