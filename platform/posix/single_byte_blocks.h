@@ -2,8 +2,8 @@
 // few vector operations, through small tables derived from the page's own
 // tables at first use, so that no page's letters are written down twice.
 //
-// Both functions convert the longest prefix of whole blocks, n rounded down
-// to a multiple of 16, write exactly that many units or bytes to out and
+// Both functions convert the longest prefix of whole blocks (of 32 with
+// AVX2, then of 16), n rounded down to a multiple of 16, write exactly that many units or bytes to out and
 // return that count. They give exactly what the page's tables give, unit for
 // unit (composition is the caller's business). Without the processor's byte
 // shuffle (SSSE3, asked at run time) or on a target without SSE2 they convert

@@ -1,7 +1,10 @@
-// Sixteen bytes (decoding) or eight units (encoding) per step. Counting needs
-// only SSE2; filling moves the units to their places with SSSE3's byte
-// shuffle, where the processor has it (asked at run time). Without them the
-// functions report no progress and the callers' loops do all the work.
+// Sixteen bytes (decoding) or eight units (encoding) per step, and 32 bytes
+// per step in decoding where the processor has AVX2. Counting needs only
+// SSE2 (the sizing of decoding checks and counts well-formed text first, in
+// utf8_well_formed_blocks); filling moves the units to their places with
+// SSSE3's byte shuffle, where the processor has it (asked at run time).
+// Without them the functions report no progress and the callers' loops do
+// all the work.
 #include "platform/posix/utf8_short_runs.h"
 
 #include "platform/posix/utf8_lane_packing.h"
