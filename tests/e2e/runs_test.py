@@ -479,34 +479,28 @@ class InterruptedWrites(Workspace):
                 process.wait()
         return status if caught else None
 
-    def assertInterrupted(self, signal_number):
+    def assertInterrupted(self, signal_number, earlier):
+        """Interrupts a run onto out.txt, which holds earlier first (None: no out.txt), until one is caught."""
         for attempt in range(20):
+            if earlier is not None:
+                self.write("out.txt", earlier)
             status = self.interrupt_while_writing(signal_number)
             if status is not None:
                 self.assertEqual(status, -signal_number)
                 return
             os.remove(self.path("out.txt"))
-            self.restore()
         self.fail("the run was never caught while its new file existed")
-
-    def restore(self):
-        if self.earlier is not None:
-            self.write("out.txt", self.earlier)
 
     def test_an_earlier_output_survives_each_stop_signal(self):
         for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal=signal.Signals(signal_number).name):
-                self.earlier = b"earlier content"
-                self.restore()
-                self.assertInterrupted(signal_number)
-                self.assertEqual(self.read("out.txt"), self.earlier)
+                self.assertInterrupted(signal_number, b"earlier content")
+                self.assertEqual(self.read("out.txt"), b"earlier content")
                 self.assertEqual(self.listing(), ["in.txt", "out.txt"])
 
     def test_a_new_output_leaves_nothing(self):
-        self.earlier = None
-        self.assertInterrupted(signal.SIGINT)
+        self.assertInterrupted(signal.SIGINT, None)
         self.assertEqual(self.listing(), ["in.txt"])
-
 
 if __name__ == "__main__":
     cpconv_run.main()
