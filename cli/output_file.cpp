@@ -84,8 +84,8 @@ HANDLE create_beside(const char* target, char* new_name, std::size_t new_name_by
     for (DWORD attempt = 0; attempt < NEW_FILE_ATTEMPTS; ++attempt) {
         std::snprintf(new_name, new_name_bytes, "%s.%lu-%lu.cpconv-new", target,
                       static_cast<unsigned long>(process), static_cast<unsigned long>(attempt));
-        HANDLE file =
-            CreateFileA(new_name, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileA(new_name, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             return file;
         }

@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
         std::memset(block, 1, bytes);
         const double rewritten = milliseconds_since(rewrite_start);
         GlobalFree(block);
-        std::printf("%zu MiB: GlobalAlloc %.1f ms (%.2f s per GiB), rewrite %.1f ms\n", static_cast<std::size_t>(mib),
-                    taken, taken / 1000.0 / (static_cast<double>(mib) / 1024.0), rewritten);
+        std::printf("%zu MiB: GlobalAlloc %.1f ms (%.2f s per GiB), rewrite %.1f ms\n",
+                    static_cast<std::size_t>(mib), taken,
+                    taken / 1000.0 / (static_cast<double>(mib) / 1024.0), rewritten);
     }
     return 0;
 }
