@@ -38,7 +38,7 @@ else()
 
   # Manual pages and the changelog are installed compressed, as Debian wants
   # them; -n keeps the name and time out of the gzip header, so the same
-  # sources give the same package.
+  # sources give the same compressed files.
   find_program(CPCONV_GZIP gzip)
   if(NOT CPCONV_GZIP)
     message(FATAL_ERROR "gzip is needed to compress the manual pages")
