@@ -20,8 +20,8 @@ SCRIPT = os.path.abspath(sys.argv.pop(1))
 # offers, one per line.
 CALL_COMPLETION = r"""
 source "$1"; shift
-spec=$(complete -p "$1") || exit 3
-function=${spec#* -F }; function=${function%% *}
+registered=$(complete -p "$1") || exit 3
+function=${registered#* -F }; function=${function%% *}
 COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
 COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
 "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
