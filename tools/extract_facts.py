@@ -4,8 +4,8 @@
 Usage: python3 tools/extract_facts.py SOURCES_DIR UNICODE_DATA_TXT DATA_DIR
 
 SOURCES_DIR holds the published mapping files (bestfit1251.txt, CP866.TXT,
-KOI8-R.TXT, IBMGRAPH.TXT); UNICODE_DATA_TXT is the Unicode Character Database's
-UnicodeData.txt. Only code points and bytes are kept: no names, no comments.
+KOI8-R.TXT, IBMGRAPH.TXT; data/published/ keeps them); UNICODE_DATA_TXT is the
+Unicode Character Database's UnicodeData.txt. Only code points and bytes are kept: no names, no comments.
 data/lookalikes.map is not extracted: its facts are the project's own choice.
 """
 

@@ -25,29 +25,57 @@ class InputFile : public ::testing::Test {
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     std::string path(const char* name) const { return directory_ + "/" + name; }
-    void write_file(const std::string& file, const std::string& bytes) const {
-        FILE* out = std::fopen(file.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-        ASSERT_EQ(std::fclose(out), 0);
-    }
-    // A file of `size` bytes that takes no room on the disk.
-    void make_sparse(const std::string& file, off_t size) const {
-        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, size), 0);
-        ASSERT_EQ(close(fd), 0);
-    }
 
     std::string directory_;
 };
 
-// The block holds the whole file and a zero after it.
-void expect_block(LPSTR block, const std::string& bytes) {
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(std::string(block, bytes.size()), bytes);
-    EXPECT_EQ(block[bytes.size()], '\0');
+// The helpers report a failure to the caller, which asserts on it, so that a
+// test stops where its setting-up failed.
+testing::AssertionResult write_file(const std::string& file, const std::string& bytes) {
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) {
+        return testing::AssertionFailure() << "cannot create " << file;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) {
+        return testing::AssertionFailure() << "cannot write " << file;
+    }
+    return testing::AssertionSuccess();
+}
+
+// A file of `size` bytes that takes no room on the disk.
+testing::AssertionResult make_sparse(const std::string& file, off_t size) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return testing::AssertionFailure() << "cannot create " << file;
+    }
+    const bool sized = ftruncate(fd, size) == 0;
+    if (close(fd) != 0 || !sized) {
+        return testing::AssertionFailure() << "cannot make " << file << " " << size << " bytes long";
+    }
+    return testing::AssertionSuccess();
+}
+
+// The block holds the whole file and a zero after it. The block is freed.
+testing::AssertionResult holds_file_and_zero(LPSTR block, const std::string& bytes) {
+    if (block == nullptr) {
+        return testing::AssertionFailure() << "no block";
+    }
+    const std::string held(block, bytes.size());
+    const bool terminated = block[bytes.size()] == '\0';
     GlobalFree(block);
+    if (held != bytes) {
+        std::size_t at = 0;
+        while (held[at] == bytes[at]) {
+            ++at;
+        }
+        return testing::AssertionFailure()
+               << "the block differs from the file at byte " << at << " of " << bytes.size();
+    }
+    if (!terminated) {
+        return testing::AssertionFailure() << "no zero after the " << bytes.size() << " bytes of the file";
+    }
+    return testing::AssertionSuccess();
 }
 
 TEST_F(InputFile, ReadsARegularFileWholeWithATerminator) {
@@ -55,13 +83,13 @@ TEST_F(InputFile, ReadsARegularFileWholeWithATerminator) {
     for (int i = 0; i < 100000; ++i) {
         bytes.push_back(static_cast<char>(1 + i % 255));
     }
-    write_file(path("in"), bytes);
-    expect_block(read_input_file(path("in").c_str()), bytes);
+    ASSERT_TRUE(write_file(path("in"), bytes));
+    EXPECT_TRUE(holds_file_and_zero(read_input_file(path("in").c_str()), bytes));
 }
 
 TEST_F(InputFile, EmptyFileIsOneZeroByte) {
-    write_file(path("empty"), "");
-    expect_block(read_input_file(path("empty").c_str()), "");
+    ASSERT_TRUE(write_file(path("empty"), ""));
+    EXPECT_TRUE(holds_file_and_zero(read_input_file(path("empty").c_str()), ""));
 }
 
 // Files under /proc say they hold 0 bytes and are made up as they are read.
@@ -96,7 +124,7 @@ TEST_F(InputFile, FifoIsReadToItsEnd) {
     });
     LPSTR block = read_input_file(path("fifo").c_str());
     writer.join();
-    expect_block(block, bytes);
+    EXPECT_TRUE(holds_file_and_zero(block, bytes));
 }
 
 TEST_F(InputFile, RefusesWhatCannotBeOpened) {
@@ -110,20 +138,20 @@ TEST_F(InputFile, RefusesWhatCannotBeOpened) {
 TEST_F(InputFile, RefusesFilesOf4GiBOrMoreAndOneByteShortOfIt) {
     for (off_t size : {static_cast<off_t>(0x100000005LL), static_cast<off_t>(0x100000000LL),
                        static_cast<off_t>(0xFFFFFFFFLL)}) {
-        make_sparse(path("huge"), size);
+        ASSERT_TRUE(make_sparse(path("huge"), size));
         EXPECT_EQ(read_input_file(path("huge").c_str()), nullptr) << size;
     }
 }
 
 // Another handle holding the file with share mode 0 keeps the run out.
 TEST_F(InputFile, RefusesAFileHeldExclusively) {
-    write_file(path("held"), "text");
+    ASSERT_TRUE(write_file(path("held"), "text"));
     HANDLE holder = CreateFileA(path("held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_EQ(read_input_file(path("held").c_str()), nullptr);
     CloseHandle(holder);
-    expect_block(read_input_file(path("held").c_str()), "text");
+    EXPECT_TRUE(holds_file_and_zero(read_input_file(path("held").c_str()), "text"));
 }
 
 }  // namespace

@@ -6,14 +6,17 @@
 // and at the seams between pieces.
 //
 // Oracles: the compiler's own UTF-8 and UTF-16 for the same literal text,
-// the bytes of each item written out by hand from the published tables, and
-// for length -1 the same call with the length given.
+// the shared table of UTF-8 edge cases, the bytes of each item to encode
+// written out by hand from the published tables, and for length -1 the same
+// call with the length given.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/posix/terminated_text.h"
 #include "platform/win32.h"
 #include "tests/platform/conversion_calls.h"
+#include "tests/platform/utf8_edge_cases.h"
 
 namespace {
 
@@ -51,31 +54,10 @@ std::size_t utf8_offset(const std::string& text, std::size_t chars) {
     return offset;
 }
 
-struct decode_item {
-    const char* name;
-    std::string bytes;
-    bool valid;
-    std::u16string units;  // the strict result when valid, else one U+FFFD per maximal subpart
-};
-
-const decode_item DECODE_ITEMS[] = {
-    {"u0080", "\xC2\x80", true, u"\u0080"},
-    {"u07ff", "\xDF\xBF", true, u"\u07FF"},
-    {"em_dash", "\xE2\x80\x94", true, u"\u2014"},
-    {"euro", "\xE2\x82\xAC", true, u"\u20AC"},
-    {"outside_bmp", "\xF0\x9F\x98\x80", true, u"\U0001F600"},
-    {"lone_continuation", "\x80", false, u"\uFFFD"},
-    {"truncated_two", "\xD0", false, u"\uFFFD"},
-    {"truncated_three", "\xE2\x82", false, u"\uFFFD"},
-    {"overlong", "\xC0\xAF", false, u"\uFFFD\uFFFD"},
-    {"surrogate", "\xED\xA0\x80", false, u"\uFFFD\uFFFD\uFFFD"},
-    {"byte_ff", "\xFF", false, u"\uFFFD"},
-};
-
-class LongUtf8Decoding : public testing::TestWithParam<decode_item> {};
+class LongUtf8Decoding : public testing::TestWithParam<utf8_edge_case> {};
 
 TEST_P(LongUtf8Decoding, AnItemAtEveryPositionOfAWindow) {
-    const decode_item& item = GetParam();
+    const utf8_edge_case& item = GetParam();
     const std::string bytes = utf8_text(3);
     const std::u16string units = wide_text(3);
     for (std::size_t at = 0; at < 120; ++at) {
@@ -100,8 +82,8 @@ TEST_P(LongUtf8Decoding, AnItemAtEveryPositionOfAWindow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, LongUtf8Decoding, testing::ValuesIn(DECODE_ITEMS),
-                         [](const testing::TestParamInfo<decode_item>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Items, LongUtf8Decoding, testing::ValuesIn(utf8_edge_cases()),
+                         [](const testing::TestParamInfo<utf8_edge_case>& info) { return info.param.name; });
 
 struct encode_item {
     const char* name;
@@ -213,7 +195,7 @@ TEST(LongText, ABufferLargerThanTheResultKeepsWhatLiesPastIt) {
 
 // Pieces of a text of length -1 hold 32 Ki units; the cut must never split
 // what belongs together, and the terminator may fall on either side of it.
-constexpr std::size_t PIECE = 32768;
+constexpr std::size_t PIECE = code_pages::PIECE_UNITS;
 
 TEST(TerminatedText, DecodingAcrossTheCutBetweenPieces) {
     const std::string filler(PIECE + 64, 'a');
@@ -240,7 +222,7 @@ TEST(TerminatedText, EncodingAcrossTheCutBetweenPieces) {
     const std::u16string filler(PIECE + 200, u'ж');
     const std::u16string items[] = {u"\U0001F600", u"e\u0301", u"\u0435\u0308", u"\xD83D", u"\u0301",
                                     // More marks in a row than the cut looks back over.
-                                    u"e" + std::u16string(100, u'\u0301')};
+                                    u"e" + std::u16string(code_pages::CUT_SEARCH + 36, u'\u0301')};
     for (const std::u16string& item : items) {
         for (std::size_t at = PIECE - 6; at <= PIECE + 2; ++at) {
             const std::u16string text = filler.substr(0, at) + item + filler.substr(at);

@@ -1,84 +1,27 @@
-// UTF-8 decoding and encoding. Oracles: the hand-written table of cases
-// below (one per class of ill-formed input and each boundary code point),
-// Python's UTF-8 decoder on seeded random bytes (make_code_page_oracle.py),
-// and a plain reference encoder written only for these tests.
+// UTF-8 decoding and encoding. Oracles: the hand-written table of edge cases
+// (utf8_edge_cases.h: each class of ill-formed input and each boundary code
+// point), Python's UTF-8 decoder on seeded random bytes
+// (make_code_page_oracle.py), and the plain reference encoder written only
+// for the tests (reference_utf8.h).
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "platform/win32.h"
+#include "tests/fuzz/reference_utf8.h"
 #include "tests/platform/code_page_oracle.h"
 #include "tests/platform/conversion_calls.h"
+#include "tests/platform/utf8_edge_cases.h"
 
 namespace {
 
-struct utf8_case {
-    const char* name;
-    std::string bytes;
-    bool valid;
-    std::u16string units;  // strict result when valid, else one U+FFFD per maximal subpart
-};
-
-const utf8_case CASES[] = {
-    {"u007f", "\x7F", true, u"\u007F"},
-    {"u0080", "\xC2\x80", true, u"\u0080"},
-    {"u07ff", "\xDF\xBF", true, u"\u07FF"},
-    {"u0800", "\xE0\xA0\x80", true, u"\u0800"},
-    {"ud7ff", "\xED\x9F\xBF", true, u"\uD7FF"},
-    {"ue000", "\xEE\x80\x80", true, u"\uE000"},
-    {"uffff", "\xEF\xBF\xBF", true, u"\uFFFF"},
-    {"u10000", "\xF0\x90\x80\x80", true, u"\U00010000"},
-    {"u10ffff", "\xF4\x8F\xBF\xBF", true, u"\U0010FFFF"},
-    {"byte_order_mark", "\xEF\xBB\xBF", true, u"\uFEFF"},
-    {"cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8", true, u"\u041F\u0440\u0438"},
-    {"overlong_2", "\xC0\xAF", false, u"\uFFFD\uFFFD"},
-    {"overlong_2_c1", "\xC1\xBF", false, u"\uFFFD\uFFFD"},
-    {"overlong_3", "\xE0\x80\xAF", false, u"\uFFFD\uFFFD\uFFFD"},
-    {"overlong_3_high", "\xE0\x9F\xBF", false, u"\uFFFD\uFFFD\uFFFD"},
-    {"overlong_4", "\xF0\x80\x80\xAF", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"overlong_4_high", "\xF0\x8F\xBF\xBF", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"surrogate_low_end", "\xED\xA0\x80", false, u"\uFFFD\uFFFD\uFFFD"},
-    {"surrogate_high_end", "\xED\xBF\xBF", false, u"\uFFFD\uFFFD\uFFFD"},
-    {"surrogate_pair_encoded", "\xED\xA0\xBD\xED\xB8\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"above_10ffff", "\xF4\x90\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"lead_f5", "\xF5\x80\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"lead_f8", "\xF8\x88\x80\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"lead_ff", "\xFF", false, u"\uFFFD"},
-    {"lead_fe", "\xFE", false, u"\uFFFD"},
-    {"lone_continuation", "\x80", false, u"\uFFFD"},
-    {"lone_continuation_bf", "\xBF", false, u"\uFFFD"},
-    {"continuations_after_char", "\xD0\x9F\x80\x80", false, u"\u041F\uFFFD\uFFFD"},
-    {"truncated_2_at_end", "\xD0", false, u"\uFFFD"},
-    {"truncated_3_at_end", "\xE2\x82", false, u"\uFFFD"},
-    {"truncated_4_at_end", "\xF0\x9F\x98", false, u"\uFFFD"},
-    {"truncated_2_mid_text",
-     "\xD0"
-     "A",
-     false,
-     u"\uFFFD"
-     "A"},
-    {"truncated_3_mid_text",
-     "\xE2\x82"
-     "A",
-     false,
-     u"\uFFFD"
-     "A"},
-    {"truncated_4_mid_text",
-     "\xF0\x9F\x98"
-     "A",
-     false,
-     u"\uFFFD"
-     "A"},
-    {"truncated_before_lead", "\xE2\x82\xD0\x9F", false, u"\uFFFD\u041F"},
-};
-
-class Utf8Decoding : public testing::TestWithParam<utf8_case> {};
+class Utf8Decoding : public testing::TestWithParam<utf8_edge_case> {};
 
 // Each case after 0..31 ASCII bytes, so that it meets the eight-byte ASCII
 // path at every alignment, and once more with ASCII after it.
 TEST_P(Utf8Decoding, StrictRejectsIllFormedAndOtherwiseReplacesEachMaximalSubpart) {
-    const utf8_case& c = GetParam();
+    const utf8_edge_case& c = GetParam();
     for (int shift = 0; shift < 32; ++shift) {
         for (const char* tail : {"", "0123456789"}) {
             const std::string prefix(static_cast<std::size_t>(shift), 'x');
@@ -100,8 +43,8 @@ TEST_P(Utf8Decoding, StrictRejectsIllFormedAndOtherwiseReplacesEachMaximalSubpar
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Utf8Decoding, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<utf8_case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8Decoding, testing::ValuesIn(utf8_edge_cases()),
+                         [](const testing::TestParamInfo<utf8_edge_case>& info) { return info.param.name; });
 
 TEST(Utf8Decoding, AgreesWithPythonOnSeededRandomBytes) {
     int mismatches = 0;
@@ -116,38 +59,6 @@ TEST(Utf8Decoding, AgreesWithPythonOnSeededRandomBytes) {
         }
     }
     EXPECT_EQ(mismatches, 0);
-}
-
-// A plain encoder for the tests: one code point at a time, lone surrogates
-// as U+FFFD.
-std::string reference_utf8(const std::u16string& units) {
-    std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 struct utf16_case {
@@ -193,7 +104,7 @@ TEST(Utf8Encoding, EveryBmpUnitMatchesTheReferenceAndDecodesBack) {
     int mismatches = 0;
     for (char16_t unit : all) {
         const std::u16string one(1, unit);
-        if (to_bytes(CP_UTF8, 0, one).text != reference_utf8(one) && ++mismatches <= 10) {
+        if (to_bytes(CP_UTF8, 0, one).text != reference_utf8::encode_from_utf16(one) && ++mismatches <= 10) {
             ADD_FAILURE() << "unit " << hex_of(one);
         }
     }
@@ -203,7 +114,7 @@ TEST(Utf8Encoding, EveryBmpUnitMatchesTheReferenceAndDecodesBack) {
         if (unit < 0xD800 || unit > 0xDFFF) scalar_values.push_back(unit);
     }
     const bytes_result encoded = to_bytes(CP_UTF8, 0, scalar_values);
-    EXPECT_EQ(encoded.text, reference_utf8(scalar_values));
+    EXPECT_EQ(encoded.text, reference_utf8::encode_from_utf16(scalar_values));
     EXPECT_EQ(to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, encoded.text).text, scalar_values);
 }
 
@@ -240,10 +151,10 @@ TEST(Utf8Encoding, SeededRandomTextMatchesTheReferenceAndRoundTrips) {
     for (int round = 0; round < 2000; ++round) {
         const std::u16string units = random_units(rng, 1 + rng() % 40);
         const bytes_result encoded = to_bytes(CP_UTF8, 0, units);
-        ASSERT_EQ(encoded.text, reference_utf8(units)) << hex_of(units);
+        ASSERT_EQ(encoded.text, reference_utf8::encode_from_utf16(units)) << hex_of(units);
         ASSERT_EQ(encoded.sized, encoded.filled);
         const wide_result decoded = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, encoded.text);
-        ASSERT_EQ(reference_utf8(decoded.text), encoded.text);
+        ASSERT_EQ(reference_utf8::encode_from_utf16(decoded.text), encoded.text);
     }
 }
 

@@ -6,8 +6,8 @@
 // decoding's sizing checks 64 bytes at a time.
 //
 // Oracles: the code page oracle (Python's codecs and data/, and its seeded
-// random UTF-8 decoded by Python), and for UTF-8 a small encoder written here
-// from the standard's bit patterns.
+// random UTF-8 decoded by Python), the shared table of UTF-8 edge cases, and
+// for UTF-8 encoding the reference encoder written for the tests.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "tests/fuzz/reference_utf8.h"
 #include "tests/platform/code_page_oracle.h"
 #include "tests/platform/conversion_calls.h"
+#include "tests/platform/utf8_edge_cases.h"
 
 namespace {
 
@@ -99,36 +101,6 @@ TEST(SingleByteBlocks, EveryUnitInEveryKindOfLane) {
     }
 }
 
-// UTF-8 from the standard's bit patterns, a lone surrogate as U+FFFD.
-std::string utf8_of(const std::u16string& units) {
-    std::string bytes;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | c >> 6);
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | c >> 12);
-            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | c >> 18);
-            bytes += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return bytes;
-}
-
 struct utf8_item {
     const char* name;
     std::u16string units;
@@ -161,7 +133,7 @@ TEST_P(Utf8Blocks, AnItemInEveryLane) {
     for (const std::u16string& base : texts) {
         for (std::size_t at = 0; at <= 48 && at <= base.size(); ++at) {
             const std::u16string text = base.substr(0, at) + GetParam().units + base.substr(at);
-            const std::string expected = utf8_of(text);
+            const std::string expected = reference_utf8::encode_from_utf16(text);
             const bytes_result result = to_bytes(CP_UTF8, 0, text);
             ASSERT_EQ(hex_of(result.text), hex_of(expected)) << "at " << at;
             ASSERT_EQ(result.sized, result.filled) << "at " << at;
@@ -197,44 +169,13 @@ const char LETTERS[] = "Съешь же ещё этих мягких булок,
 const char16_t WIDE_LETTERS[] =
     u"Съешь же ещё этих мягких булок, да выпей чаю. Съешь же ещё этих мягких булок. ";
 
-struct utf8_form {
-    const char* name;
-    std::string bytes;
-    bool valid;
-    std::u16string units;  // strict result when valid; else one U+FFFD per maximal ill-formed subpart
-};
-
-// One of each kind of pair that the checks of 64 bytes tell apart, and the
-// well-formed sequences beside each, from the standard's table of
-// well-formed byte sequences.
-const utf8_form UTF8_FORMS[] = {
-    {"overlong_three", "\xE0\x80\x80", false, u"\uFFFD\uFFFD\uFFFD"},
-    {"overlong_three_top", "\xE0\x9F\xBF", false, u"\uFFFD\uFFFD\uFFFD"},
-    {"u0800", "\xE0\xA0\x80", true, u"\u0800"},
-    {"ud7ff", "\xED\x9F\xBF", true, u"\uD7FF"},
-    {"surrogate", "\xED\xA0\x80", false, u"\uFFFD\uFFFD\uFFFD"},
-    {"overlong_four", "\xF0\x80\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"overlong_four_top", "\xF0\x8F\xBF\xBF", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"u10000", "\xF0\x90\x80\x80", true, u"\U00010000"},
-    {"u10ffff", "\xF4\x8F\xBF\xBF", true, u"\U0010FFFF"},
-    {"above_10ffff", "\xF4\x90\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"lead_f5", "\xF5\x80\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"overlong_two", "\xC0\x80", false, u"\uFFFD\uFFFD"},
-    {"overlong_two_top", "\xC1\xBF", false, u"\uFFFD\uFFFD"},
-    {"u0080", "\xC2\x80", true, u"\u0080"},
-    {"lone_continuations", "\xBF\x80", false, u"\uFFFD\uFFFD"},
-    {"truncated_two", "\xC2", false, u"\uFFFD"},
-    {"truncated_three", "\xE1\x80", false, u"\uFFFD"},
-    {"truncated_four", "\xF1\x80\x80", false, u"\uFFFD"},
-    {"three_then_continuation", "\xE1\x80\x80\x80", false, u"\u1000\uFFFD"},
-    {"four_then_continuation", "\xF1\x80\x80\x80\x80", false, u"\U00040000\uFFFD"},
-    {"byte_fe", "\xFE", false, u"\uFFFD"},
-};
-
-class Utf8Forms : public testing::TestWithParam<utf8_form> {};
+// Each edge case after every length of text up to two groups of 64 bytes:
+// the shared table holds one of each kind of pair that the checks of 64
+// bytes tell apart, and the well-formed sequences beside each.
+class Utf8Forms : public testing::TestWithParam<utf8_edge_case> {};
 
 TEST_P(Utf8Forms, AtEveryOffsetOfTwoGroups) {
-    const utf8_form& form = GetParam();
+    const utf8_edge_case& form = GetParam();
     for (std::size_t length = 0; length <= 130; ++length) {
         const prefix_text prefix = prefix_of(length);
         const std::string text = prefix.bytes + form.bytes + LETTERS;
@@ -252,8 +193,8 @@ TEST_P(Utf8Forms, AtEveryOffsetOfTwoGroups) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Utf8Forms, testing::ValuesIn(UTF8_FORMS),
-                         [](const testing::TestParamInfo<utf8_form>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, Utf8Forms, testing::ValuesIn(utf8_edge_cases()),
+                         [](const testing::TestParamInfo<utf8_edge_case>& info) { return info.param.name; });
 
 // Python's decoding of each seeded random byte string of the oracle, with
 // the string at several offsets of a longer text, so that the checks of 64
