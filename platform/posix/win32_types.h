@@ -85,6 +85,7 @@ typedef struct _OVERLAPPED* LPOVERLAPPED;
 
 // Memory.
 #define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
 #define GPTR 0x0040
 

@@ -454,11 +454,28 @@ class InterruptedWrites(Workspace):
         self.write("in.txt", text.encode("cp1251"))
         self.whole_size = len(text.encode("utf-8")) + 1
 
-    def new_files(self):
-        return [name for name in os.listdir(self.dir) if name.endswith(".cpconv-new")]
+    def new_file_sizes(self, pid):
+        """The sizes of the files the run holds open in the workspace that are not in place there: its new file,
+        unnamed, or beside the output where the file system cannot make unnamed files."""
+        sizes = []
+        listing = os.listdir(self.dir)
+        descriptors = "/proc/%d/fd" % pid
+        try:
+            entries = os.listdir(descriptors)
+        except FileNotFoundError:
+            return sizes
+        for entry in entries:
+            try:
+                target = os.readlink(os.path.join(descriptors, entry))
+                name = os.path.basename(target).split(" ")[0]
+                if os.path.dirname(target) == self.dir and (name.endswith(".cpconv-new") or name not in listing):
+                    sizes.append(os.stat(os.path.join(descriptors, entry)).st_size)
+            except FileNotFoundError:
+                continue
+        return sizes
 
     def interrupt_while_writing(self, signal_number):
-        """Stops the run the moment its new file appears, checks it is still there, then sends the signal.
+        """Stops the run the moment it holds its new file open, checks it is short, then sends the signal.
         Returns the exit status, or None when the run had written its new file whole before it was stopped:
         from then on the replacement goes ahead."""
         process = subprocess.Popen([cpconv_run.BINARY, "CP_1251", "UTF8", "in.txt", "out.txt"], cwd=self.dir,
@@ -466,10 +483,10 @@ class InterruptedWrites(Workspace):
                                    start_new_session=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
         try:
             deadline = time.monotonic() + 120
-            while not self.new_files() and process.poll() is None and time.monotonic() < deadline:
+            while not self.new_file_sizes(process.pid) and process.poll() is None and time.monotonic() < deadline:
                 pass
             process.send_signal(signal.SIGSTOP)
-            caught = any(os.path.getsize(self.path(name)) < self.whole_size for name in self.new_files())
+            caught = any(size < self.whole_size for size in self.new_file_sizes(process.pid))
             process.send_signal(signal_number)
             process.send_signal(signal.SIGCONT)
             status = process.wait(timeout=120)
