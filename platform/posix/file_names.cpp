@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/posix/file_handle.h"
+#include "platform/posix/files/held_descriptors.h"
 #include "platform/posix/files/link_targets.h"
 #include "platform/posix/files/path_parts.h"
 #include "platform/posix/files/unnamed_files.h"
@@ -148,8 +149,14 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
     // file goes where the link points, as a shell's redirection puts it.
     char destination[PATH_MAX];
     if (!posix_files::name_now(lpNewFileName) ||
-        !posix_files::follow_links(lpNewFileName, destination, sizeof destination)) {
+        !posix_files::follow_links(lpNewFileName, destination, sizeof destination,
+                                   posix_files::names_a_descriptor)) {
         return posix_files::fail_from_errno(ERROR_PATH_NOT_FOUND);
+    }
+    // A descriptor's name is never renamed over, held or not: it is no file.
+    if (posix_files::names_a_descriptor(destination)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
     }
     struct stat target;
     const bool exists = lstat(destination, &target) == 0;
@@ -162,11 +169,14 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         return FALSE;
     }
     // A file still unnamed goes straight to a free name: it never has
-    // another. Over an existing file it is named first, then renamed.
+    // another. Over an existing file (or one that appeared meanwhile) it is
+    // named first, then renamed.
     const int unnamed = posix_files::take_unnamed(lpExistingFileName);
     if (unnamed >= 0) {
         const bool placed = !exists && posix_files::link_unnamed(unnamed, destination);
-        const bool named = placed || posix_files::link_unnamed(unnamed, lpExistingFileName);
+        const bool over_a_file =
+            exists || (!placed && errno == EEXIST && (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0);
+        const bool named = placed || (over_a_file && posix_files::link_unnamed(unnamed, lpExistingFileName));
         const int error = errno;
         if (named) {
             close(unnamed);

@@ -509,6 +509,9 @@ class StreamsNamedAsFiles(Workspace):
              'echo earlier > log; "$CPCONV" DOS UTF8 a.txt /proc/self/fd/3 3>> log', b"earlier\n" + self.a),
             ("standard output cut by the shell, then written at its offset",
              '{ printf 12345; "$CPCONV" DOS UTF8 a.txt /dev/stdout; } > log', b"12345" + self.a),
+            ("a symbolic link to standard output",
+             'ln -s /dev/stdout link; echo earlier > log; "$CPCONV" DOS UTF8 a.txt link >> log; rm link',
+             b"earlier\n" + self.a),
         ]
         for what, script, expected in cases:
             with self.subTest(what):
@@ -562,17 +565,24 @@ class StreamsNamedAsFiles(Workspace):
             os.close(leader)
             os.close(follower)
 
-    def test_a_held_descriptor_that_cannot_be_written_is_refused_and_its_file_kept(self):
+    def test_a_descriptor_that_cannot_be_written_is_refused_and_its_file_kept(self):
         self.write("log", b"earlier\n")
         cases = [
             ("standard input read from a file", '"$CPCONV" DOS UTF8 a.txt /dev/stdin < log'),
             ("a descriptor opened for reading", '"$CPCONV" DOS UTF8 a.txt /dev/fd/3 3< log'),
+            ("a descriptor that is not open", '"$CPCONV" DOS UTF8 a.txt /dev/fd/7'),
+            # The link stays: nothing is made of the name where a closed descriptor's link points. (Through
+            # /dev/stdout itself, a run as root could replace the system's own link if this went wrong.)
+            ("a link to a closed standard output", 'ln -s /dev/stdout link; "$CPCONV" DOS UTF8 a.txt link >&-'),
         ]
         for what, script in cases:
             with self.subTest(what):
                 result = self.shell(script)
                 self.assertEqual((result.returncode, result.stderr), (255, CANNOT_CREATE))
                 self.assertEqual(self.read("log"), b"earlier\n")
+                if "link" in script:
+                    self.assertEqual(os.readlink(self.path("link")), "/dev/stdout")
+                    os.remove(self.path("link"))
                 self.assertEqual(self.listing(), ["a.txt", "b.txt", "log"])
 
     def test_standard_input_is_still_read_whole_from_its_start(self):

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/posix/files/link_targets.h"
 
 namespace posix_files {
 
@@ -74,8 +77,18 @@ long long descriptor_spelled(const char* path) {
 
 }  // namespace
 
+bool names_a_descriptor(const char* path) {
+    return descriptor_spelled(path) >= 0;
+}
+
 int held_descriptor_named(const char* path) {
-    const long long descriptor = descriptor_spelled(path);
+    long long descriptor = descriptor_spelled(path);
+    char target[PATH_MAX];
+    struct stat info;
+    if (descriptor < 0 && lstat(path, &info) == 0 && S_ISLNK(info.st_mode) &&
+        follow_links(path, target, sizeof target, names_a_descriptor)) {
+        descriptor = descriptor_spelled(target);
+    }
     if (descriptor < 0 || fcntl(static_cast<int>(descriptor), F_GETFD) < 0) {
         return -1;
     }

@@ -4,10 +4,15 @@
 
 namespace posix_files {
 
-// The descriptor that `path` names when it is /dev/stdin, /dev/stdout,
-// /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N or
-// /proc/PID/fd/N with this process's id, spelled just so, and the process
-// holds that descriptor open; -1 for any other path.
+// Whether `path` is spelled as a name of one of the process's own
+// descriptors: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N, /proc/thread-self/fd/N or /proc/PID/fd/N with this
+// process's id, whether or not it holds that descriptor.
+bool names_a_descriptor(const char* path);
+
+// The descriptor that `path` names, spelled so or reached through symbolic
+// links whose text spells so, when the process holds it open; -1 for any
+// other path.
 int held_descriptor_named(const char* path);
 
 }  // namespace posix_files

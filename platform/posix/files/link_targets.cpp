@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "platform/posix/files/path_parts.h"
@@ -15,6 +17,22 @@ namespace {
 
 // As many links as Linux follows in resolving one path.
 constexpr int MOST_LINKS = 40;
+// The file system type of /proc (statfs f_type).
+constexpr long PROC_FILE_SYSTEM = 0x9fa0;
+
+// Whether the link at `path` lives in /proc, where a link (/proc/self/fd/N,
+// /proc/self/cwd...) stands for an open file or a process, and its text,
+// such as "/tmp/#123 (deleted)" or "pipe:[42]", is no name to create.
+bool is_process_link(const char* path) {
+    const int fd = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct statfs system;
+    const bool in_proc = fstatfs(fd, &system) == 0 && system.f_type == PROC_FILE_SYSTEM;
+    close(fd);
+    return in_proc;
+}
 
 bool copy_name(const char* name, char* target, std::size_t bytes) {
     const std::size_t length = std::strlen(name);
@@ -49,7 +67,7 @@ bool joined(const char* link, const char* content, char* target, std::size_t byt
 
 }  // namespace
 
-bool follow_links(const char* path, char* target, std::size_t bytes) {
+bool follow_links(const char* path, char* target, std::size_t bytes, bool (*stop_at)(const char* name)) {
     char current[PATH_MAX];
     if (!copy_name(path, current, sizeof current)) {
         return false;
@@ -60,8 +78,12 @@ bool follow_links(const char* path, char* target, std::size_t bytes) {
         if (!present && errno != ENOENT) {
             return false;
         }
-        if (!present || !S_ISLNK(info.st_mode)) {
+        if (!present || !S_ISLNK(info.st_mode) || (stop_at != nullptr && stop_at(current))) {
             return copy_name(current, target, bytes);
+        }
+        if (is_process_link(current)) {
+            errno = EACCES;
+            return false;
         }
         char content[PATH_MAX];
         const ssize_t length = readlink(current, content, sizeof content - 1);
