@@ -97,10 +97,13 @@ class KilledRuns(Workspace):
                     self.assertEqual(self.read(untouched), old, where)
             key = (output, {old: "old", new: "new", None: "none"}[after])
             seen[key] = seen.get(key, 0) + 1
-            strays += [(where, name) for name in self.listing() if name not in ("big.txt", "out.txt", "new.txt")]
+            for name in self.listing():
+                if name not in ("big.txt", "out.txt", "new.txt"):
+                    strays.append((where, name))
+                    os.remove(self.path(name))  # so that each kill's leftovers count once
         print("\n%d kills (seed %d, a run takes %.3f s): %s" % (self.ATTEMPTS, SEED, duration, sorted(seen.items())),
               file=sys.stderr)
-        self.assertEqual(strays, [])
+        self.assertEqual(strays, [], "%d files left by %d kills" % (len(strays), self.ATTEMPTS))
 
 
 class RacingRuns(Workspace):
