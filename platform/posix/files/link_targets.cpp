@@ -22,7 +22,7 @@ constexpr long PROC_FILE_SYSTEM = 0x9fa0;
 
 // Whether the link at `path` lives in /proc, where a link (/proc/self/fd/N,
 // /proc/self/cwd...) stands for an open file or a process, and its text,
-// such as "/tmp/#123 (deleted)" or "pipe:[42]", is no name to create.
+// such as "#123 (deleted)" after a directory or "pipe:[42]", is no name to create.
 bool is_process_link(const char* path) {
     const int fd = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
