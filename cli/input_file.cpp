@@ -1,7 +1,5 @@
 #include "cli/input_file.h"
 
-#include <cstring>
-
 #include "charset/block_size.h"
 
 namespace {
@@ -40,14 +38,15 @@ LPSTR read_whole_file(HANDLE file) {
     return block;
 }
 
-// A larger zero-filled block holding the first `length` bytes of `block`,
-// which is released either way.
-LPSTR grown(LPSTR block, DWORD length, DWORD capacity) {
-    LPSTR larger = static_cast<LPSTR>(GlobalAlloc(GMEM_ZEROINIT, static_cast<SIZE_T>(capacity) + 1));
-    if (larger != nullptr) {
-        std::memcpy(larger, block, length);
+// The block made room for `capacity` bytes and a terminator, keeping its
+// content; released when that fails. It moves rather than being copied into
+// a second block, so growing the largest one never holds it twice.
+LPSTR grown(LPSTR block, DWORD capacity) {
+    LPSTR larger = static_cast<LPSTR>(
+        GlobalReAlloc(block, static_cast<SIZE_T>(capacity) + 1, GMEM_MOVEABLE | GMEM_ZEROINIT));
+    if (larger == nullptr) {
+        GlobalFree(block);
     }
-    GlobalFree(block);
     return larger;
 }
 
@@ -61,7 +60,7 @@ LPSTR read_to_end(HANDLE file) {
                 break;
             }
             capacity = capacity > LARGEST_TEXT / 2 ? LARGEST_TEXT : capacity * 2;
-            block = grown(block, length, capacity);
+            block = grown(block, capacity);
             continue;
         }
         DWORD read = 0;
@@ -69,12 +68,14 @@ LPSTR read_to_end(HANDLE file) {
             // A pipe whose writer has closed its end reports that as an
             // error on Windows: it is the end of the input there.
             if (GetLastError() == ERROR_BROKEN_PIPE) {
+                block[length] = 0;
                 return block;
             }
             break;
         }
         if (read == 0) {
-            return block;  // zero-filled: the text ends at `length`
+            block[length] = 0;
+            return block;
         }
         length += read;
     }

@@ -19,8 +19,20 @@
 //    cost nothing but the new output (as with any copy), while the flush costs
 //    more than the conversion itself (64 MiB of Russian text, 1251 to UTF-8:
 //    60-120 ms of flush in a run of about 250 ms, measured with bench/peers).
+//    A dangling symbolic link there is followed by the move (on POSIX), so
+//    the file it names is created, as a shell redirection does.
 // 4. Anything else (a terminal, a pipe, /dev/null, a device) cannot be
-//    renamed over: it is opened with CREATE_ALWAYS and written directly.
+//    renamed over: it is opened with CREATE_ALWAYS and written directly. On
+//    POSIX so is a descriptor the process holds, named as a file
+//    (/dev/stdout, /dev/fd/3...): the layer opens the descriptor itself and
+//    never cuts what stands behind it, so a shell's `>>` or `{ ...; } >`
+//    keeps every writer's bytes.
+//
+// On Linux the new file of 2 and 3 has no name while it is written: the
+// layer creates it unnamed (O_TMPFILE) and names it only as ReplaceFileA or
+// MoveFileExA puts it in place, so not even SIGKILL or a power loss leaves
+// it beside the output. Elsewhere, and where the file system cannot do
+// that, it is the named file described above.
 //
 // A run asked to stop while it writes its new file (Ctrl+C, a closed console,
 // a shutdown) deletes that file on its way out, so an interrupted run leaves

@@ -10,7 +10,8 @@
 // (reached through any symbolic links) is replaced only once the new content
 // is written whole, and keeps its permission bits; on failure it stays as it
 // was and nothing new is left beside it. A device, terminal or pipe is
-// written directly.
+// written directly, and so, at its offset, is a descriptor the process holds
+// when the platform opens one by name (/dev/stdout on POSIX).
 bool write_output_file(const char* path, LPCSTR block, DWORD length);
 
 #endif

@@ -41,6 +41,8 @@ DWORD error_from_errno(int error, DWORD fallback) {
             return ERROR_INVALID_HANDLE;
         case EPIPE:
             return ERROR_BROKEN_PIPE;
+        case EXDEV:
+            return ERROR_NOT_SAME_DEVICE;
         case EINVAL:
             return ERROR_INVALID_PARAMETER;
         default:

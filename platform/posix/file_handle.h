@@ -10,6 +10,12 @@ namespace posix_files {
 struct open_file {
     int fd;
     bool regular;  // a regular file: reads and writes loop to completion
+    // Opened through a descriptor the process already holds (/dev/stdout,
+    // /dev/fd/N...): it shares that descriptor's offset and flags, and is
+    // never locked, cut or switched to O_DIRECT.
+    bool held_stream;
+    // A new file not yet named: its record in files/unnamed_files, or -1.
+    int unnamed_record;
 };
 
 // The open file behind a handle, or null (ERROR_INVALID_HANDLE set) for

@@ -20,7 +20,9 @@ DWORD WINAPI GetFileType(HANDLE hFile) {
     }
     SetLastError(ERROR_SUCCESS);
     if (S_ISREG(info.st_mode)) {
-        return FILE_TYPE_DISK;
+        // Through a held descriptor a file is a stream written at its
+        // offset, as a console is, not a disk file to be replaced.
+        return file->held_stream ? FILE_TYPE_CHAR : FILE_TYPE_DISK;
     }
     if (S_ISCHR(info.st_mode)) {
         return FILE_TYPE_CHAR;
@@ -137,7 +139,8 @@ constexpr DWORD DIRECT_BLOCK = 4096;
 // file system refuses O_DIRECT. The caller writes the rest as usual, and
 // meets there any error that stopped this.
 DWORD write_direct(const open_file& file, const char* buffer, DWORD count) {
-    if (!file.regular || count < DIRECT_WRITE_MIN ||
+    // A held descriptor's flags belong to whoever opened it.
+    if (!file.regular || file.held_stream || count < DIRECT_WRITE_MIN ||
         reinterpret_cast<std::uintptr_t>(buffer) % DIRECT_BLOCK != 0) {
         return 0;
     }

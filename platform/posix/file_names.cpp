@@ -10,25 +10,18 @@
 #include <unistd.h>
 
 #include "platform/posix/file_handle.h"
+#include "platform/posix/files/held_descriptors.h"
+#include "platform/posix/files/link_targets.h"
+#include "platform/posix/files/path_parts.h"
+#include "platform/posix/files/unnamed_files.h"
 
 namespace {
 
 // Makes a rename durable: the directory that holds `path` is flushed.
 bool flush_directory_of(const char* path) {
-    const char* slash = std::strrchr(path, '/');
     char directory[PATH_MAX];
-    if (slash == nullptr) {
-        std::strcpy(directory, ".");
-    } else if (slash == path) {
-        std::strcpy(directory, "/");
-    } else {
-        const std::size_t length = static_cast<std::size_t>(slash - path);
-        if (length >= sizeof directory) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        std::memcpy(directory, path, length);
-        directory[length] = '\0';
+    if (!posix_files::directory_of(path, directory, sizeof directory)) {
+        return false;
     }
     const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -37,6 +30,15 @@ bool flush_directory_of(const char* path) {
     const bool flushed = fsync(fd) == 0 || errno == EINVAL;
     close(fd);
     return flushed;
+}
+
+// What is left of a move once the file is at `destination`.
+BOOL finish_move(const char* destination, DWORD flags) {
+    if ((flags & MOVEFILE_WRITE_THROUGH) && !flush_directory_of(destination)) {
+        return posix_files::fail_from_errno(ERROR_WRITE_FAULT);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName
         return FALSE;
     }
     struct stat replaced;
-    if (stat(lpReplacedFileName, &replaced) != 0) {
+    if (!posix_files::name_now(lpReplacedFileName) || stat(lpReplacedFileName, &replaced) != 0) {
         return posix_files::fail_from_errno(ERROR_FILE_NOT_FOUND);
     }
     if (!S_ISREG(replaced.st_mode)) {
@@ -99,19 +101,35 @@ BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
+    // A replacement still unnamed is named only now, just before the rename:
+    // a process killed in between leaves the least possible beside the file.
+    const int unnamed = posix_files::take_unnamed(lpReplacementFileName);
     // The owner first: chown clears the set-user-ID and set-group-ID bits
     // that chmod then puts back. Only the owner's own user can keep a file
     // owned by another, so a refused chown is no failure.
-    const bool owner_kept = chown(lpReplacementFileName, replaced.st_uid, replaced.st_gid) == 0;
+    const bool owner_kept = unnamed >= 0
+                                ? fchown(unnamed, replaced.st_uid, replaced.st_gid) == 0
+                                : chown(lpReplacementFileName, replaced.st_uid, replaced.st_gid) == 0;
     (void)owner_kept;
+    const mode_t mode = replaced.st_mode & 07777;
+    const bool ready =
+        unnamed >= 0 ? fchmod(unnamed, mode) == 0 && posix_files::link_unnamed(unnamed, lpReplacementFileName)
+                     : chmod(lpReplacementFileName, mode) == 0;
+    if (unnamed >= 0 && !ready) {
+        const int error = errno;
+        posix_files::hand_back(lpReplacementFileName, unnamed);
+        errno = error;
+    }
     BOOL result = TRUE;
-    if (chmod(lpReplacementFileName, replaced.st_mode & 07777) != 0 ||
-        rename(lpReplacementFileName, lpReplacedFileName) != 0) {
+    if (!ready || rename(lpReplacementFileName, lpReplacedFileName) != 0) {
         result = posix_files::fail_from_errno(ERROR_ACCESS_DENIED);
     } else if (!flush_directory_of(lpReplacedFileName)) {
         // Always durable: Windows does not take REPLACEFILE_WRITE_THROUGH,
         // so callers that must build for both cannot ask for it.
         result = posix_files::fail_from_errno(ERROR_WRITE_FAULT);
+    }
+    if (unnamed >= 0 && ready) {
+        close(unnamed);
     }
     if (lock_fd >= 0) {
         close(lock_fd);
@@ -127,33 +145,67 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // A symbolic link at the new name is followed, dangling or not, so the
+    // file goes where the link points, as a shell's redirection puts it.
+    char destination[PATH_MAX];
+    if (!posix_files::name_now(lpNewFileName) ||
+        !posix_files::follow_links(lpNewFileName, destination, sizeof destination,
+                                   posix_files::names_a_descriptor)) {
+        return posix_files::fail_from_errno(ERROR_PATH_NOT_FOUND);
+    }
+    // A descriptor's name is never renamed over, held or not: it is no file.
+    if (posix_files::names_a_descriptor(destination)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     struct stat target;
-    if (lstat(lpNewFileName, &target) == 0) {
-        if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
-            SetLastError(ERROR_ALREADY_EXISTS);
-            return FALSE;
+    const bool exists = lstat(destination, &target) == 0;
+    if (exists && !(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (exists && S_ISDIR(target.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // A file still unnamed goes straight to a free name: it never has
+    // another. Over an existing file (or one that appeared meanwhile) it is
+    // named first, then renamed.
+    const int unnamed = posix_files::take_unnamed(lpExistingFileName);
+    if (unnamed >= 0) {
+        const bool placed = !exists && posix_files::link_unnamed(unnamed, destination);
+        const bool over_a_file =
+            exists || (!placed && errno == EEXIST && (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0);
+        const bool named = placed || (over_a_file && posix_files::link_unnamed(unnamed, lpExistingFileName));
+        const int error = errno;
+        if (named) {
+            close(unnamed);
+        } else {
+            posix_files::hand_back(lpExistingFileName, unnamed);
         }
-        // Neither a directory nor a symbolic link to one is replaced.
-        struct stat followed;
-        if (S_ISDIR(target.st_mode) || (stat(lpNewFileName, &followed) == 0 && S_ISDIR(followed.st_mode))) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
+        errno = error;
+        if (!named) {
+            return posix_files::fail_from_errno(ERROR_ACCESS_DENIED);
+        }
+        if (placed) {
+            return finish_move(destination, dwFlags);
         }
     }
-    if (rename(lpExistingFileName, lpNewFileName) != 0) {
+    if (rename(lpExistingFileName, destination) != 0) {
         return posix_files::fail_from_errno(ERROR_ACCESS_DENIED);
     }
-    if ((dwFlags & MOVEFILE_WRITE_THROUGH) && !flush_directory_of(lpNewFileName)) {
-        return posix_files::fail_from_errno(ERROR_WRITE_FAULT);
-    }
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+    return finish_move(destination, dwFlags);
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
     if (lpFileName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+    // A new file still unnamed is deleted by never being named.
+    if (posix_files::drop_unnamed(lpFileName)) {
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
     }
     struct stat info;
     if (lstat(lpFileName, &info) == 0 && S_ISDIR(info.st_mode)) {

@@ -80,29 +80,38 @@ mapping map_fresh(std::size_t length) {
     return {base, length};
 }
 
-// The spare block made length bytes long: cut, or grown by fresh pages
-// (mremap moves the pages it has to their new place, it copies nothing). Fresh pages are zero;
-// the old ones are zeroed here when asked.
-mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
-    mapping block = spare;
+// A block made length bytes long, its content kept: cut, or grown by fresh
+// zero pages. mremap moves the pages it has to their new place and copies
+// nothing, so growing never holds the old block and a new one at once. On
+// failure `block` is as it was and {nullptr, 0} is returned.
+mapping resized(mapping block, std::size_t length) {
     if (block.length > length) {
         munmap(static_cast<char*>(block.base) + length, block.length - length);
-    } else if (block.length < length) {
-        // The old pages move to the front of a fresh aligned mapping.
-        void* base = map_aligned(length);
-        if (base == nullptr) {
-            return {nullptr, 0};
-        }
-        if (mremap(block.base, block.length, block.length, MREMAP_MAYMOVE | MREMAP_FIXED, base) ==
-            MAP_FAILED) {
-            munmap(base, length);
-            return {nullptr, 0};
-        }
-        if (!populate(static_cast<char*>(base) + block.length, length - block.length)) {
-            spare = {base, length};
-            return {nullptr, 0};
-        }
-        block.base = base;
+        return {block.base, length};
+    }
+    if (block.length == length) {
+        return block;
+    }
+    // The fresh pages are had first, behind room for the old ones, which
+    // then move in front of them.
+    void* base = map_aligned(length);
+    if (base == nullptr) {
+        return {nullptr, 0};
+    }
+    if (!populate(static_cast<char*>(base) + block.length, length - block.length) ||
+        mremap(block.base, block.length, block.length, MREMAP_MAYMOVE | MREMAP_FIXED, base) == MAP_FAILED) {
+        munmap(base, length);
+        return {nullptr, 0};
+    }
+    return {base, length};
+}
+
+// The spare block made length bytes long. Fresh pages are zero; the old
+// ones are zeroed here when asked.
+mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
+    const mapping block = resized(spare, length);
+    if (block.base == nullptr) {
+        return {nullptr, 0};
     }
     if (zeroed) {
         // Rewriting memory that is mapped already took 23 ms per GiB on the
@@ -162,6 +171,25 @@ void* take(std::size_t bytes, bool zeroed) {
     }
     *slot = block;
     return block.base;
+}
+
+void* resize(void* block, std::size_t bytes, bool* served) {
+    *served = false;
+    if (bytes > SIZE_MAX - HUGE_PAGE) {
+        return nullptr;
+    }
+    const std::lock_guard<std::mutex> hold(guard);
+    for (mapping& slot : in_use) {
+        if (block != nullptr && slot.base == block) {
+            *served = true;
+            const mapping grown = resized(slot, mapped_length(bytes));
+            if (grown.base != nullptr) {
+                slot = grown;
+            }
+            return grown.base;
+        }
+    }
+    return nullptr;
 }
 
 bool give_back(void* block) {

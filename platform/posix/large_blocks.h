@@ -23,6 +23,12 @@ bool room_for_another();
 // set, or null when there is no memory for it (or no room to track it).
 void* take(std::size_t bytes, bool zeroed);
 
+// A block that take returned made at least bytes long, its content kept up
+// to the smaller length (new bytes are zero), or null when there is no
+// memory: the block then stays the caller's, where it was. *served is false,
+// and nothing is touched, for any pointer that take did not return.
+void* resize(void* block, std::size_t bytes, bool* served);
+
 // Gives back a block that take returned and returns true; false, touching
 // nothing, for any other pointer.
 bool give_back(void* block);

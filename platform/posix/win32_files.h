@@ -16,6 +16,22 @@
 // 0666 less the umask. A directory opens only with FILE_FLAG_BACKUP_SEMANTICS.
 // Returns INVALID_HANDLE_VALUE when the file cannot be opened, is locked by
 // another handle (ERROR_SHARING_VIOLATION), or CREATE_NEW finds it existing.
+//
+// CREATE_NEW with write access makes the file unnamed (O_TMPFILE) in its
+// directory, so that nobody sees it half written and a process that dies
+// first, even by SIGKILL, leaves nothing. After CloseHandle it waits for its
+// name: MoveFileExA or ReplaceFileA from lpFileName links it where it goes,
+// DeleteFileA drops it, and any other call naming it, or the normal end of
+// the process, links it as lpFileName. Where the file system cannot make
+// unnamed files, the file is named at once, as on Windows.
+//
+// A name of a descriptor the process holds (/dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N...; /dev/stdin too), opened for writing or with
+// no data access, opens that descriptor itself: the data goes where it
+// points, at its offset and in its append mode, and the file behind it is
+// never cut or locked (CREATE_NEW fails: it exists). GetFileType calls such
+// a handle on a regular file FILE_TYPE_CHAR. Opened only for reading, the
+// name opens the file anew from its start, as the system does.
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -44,8 +60,10 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 // nothing to flush.
 BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 
-// Releases the lock and the descriptor. FALSE when the system reports an
-// error on closing (the written data may be lost); the handle is gone anyway.
+// Releases the lock and the descriptor (a new unnamed file keeps its
+// descriptor until it is named: see CreateFileA). FALSE when the system
+// reports an error on closing (the written data may be lost); the handle is
+// gone anyway.
 BOOL WINAPI CloseHandle(HANDLE hObject);
 
 // The absolute path of the open file with every symbolic link resolved. With
@@ -63,12 +81,16 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD c
 BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
                          DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
 
-// Renames a file. Without MOVEFILE_REPLACE_EXISTING it fails when the new
-// name exists; with MOVEFILE_WRITE_THROUGH the directory entry is made
-// durable before it returns. A directory, or a link to one, is never
-// replaced.
+// Renames a file. A symbolic link at the new name is followed, also when it
+// dangles: the file takes the name the link leads to (a loop fails with
+// ERROR_PATH_NOT_FOUND; a name on another file system fails too). Without
+// MOVEFILE_REPLACE_EXISTING it fails when that name exists; with
+// MOVEFILE_WRITE_THROUGH the directory entry is made durable before it
+// returns. A directory, or a link to one, is never replaced.
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 
+// Deletes a file; a new file still unnamed (see CreateFileA), open or not,
+// is never given its name. Safe to call from a console control routine.
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
 
 DWORD WINAPI GetCurrentProcessId(void);

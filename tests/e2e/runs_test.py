@@ -5,12 +5,15 @@ Usage: runs_test.py PATH-OF-CPCONV"""
 
 import fcntl
 import os
+import pty
+import select
 import signal
 import stat
 import subprocess
 import tempfile
 import threading
 import time
+import tty
 import unittest
 
 import cpconv_run
@@ -390,6 +393,57 @@ class SafeReplacement(Workspace):
         self.assertCompleted(run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir))
         self.assertEqual(self.read("out.txt"), b"new\0")
 
+    def test_a_dangling_link_creates_the_file_it_names(self):
+        # As a shell's redirection does; the links stay links.
+        self.write("in.txt", "Ёж".encode("cp866"))
+        os.mkdir(self.path("real"))
+        cases = [
+            ("a name in the same directory", [("link", "target.txt")], "target.txt"),
+            ("a name in another directory", [("link", "real/target.txt")], "real/target.txt"),
+            ("an absolute name", [("link", self.path("real/absolute.txt"))], "real/absolute.txt"),
+            ("a chain of links", [("first", "second"), ("second", "real/chained.txt")], "real/chained.txt"),
+            ("a link inside the directory it points into", [("real/inner", "inner.txt")], "real/inner.txt"),
+        ]
+        for what, links, created in cases:
+            with self.subTest(what):
+                for name, points_to in links:
+                    os.symlink(points_to, self.path(name))
+                self.assertCompleted(run(["DOS", "UTF8", "in.txt", links[0][0]], cwd=self.dir))
+                self.assertEqual(self.read(created), "Ёж".encode("utf-8") + b"\0")
+                for name, points_to in links:
+                    self.assertEqual(os.readlink(self.path(name)), points_to)
+                    os.remove(self.path(name))
+                os.remove(self.path(created))
+                self.assertEqual(self.listing(), ["in.txt", "real"])
+                self.assertEqual(os.listdir(self.path("real")), [])
+
+    def test_a_link_that_leads_nowhere_cannot_be_created(self):
+        self.write("in.txt", b"text")
+        cases = [
+            ("a loop", [("loop", "loop2"), ("loop2", "loop")]),
+            ("a link to itself", [("loop", "loop")]),
+            ("a link into a missing directory", [("loop", "no/such/dir/out.txt")]),
+        ]
+        for what, links in cases:
+            with self.subTest(what):
+                for name, points_to in links:
+                    os.symlink(points_to, self.path(name))
+                self.assertFailed(run(["DOS", "UTF8", "in.txt", "loop"], cwd=self.dir), CANNOT_CREATE)
+                self.assertEqual(self.listing(), sorted(["in.txt"] + [name for name, _ in links]))
+                for name, points_to in links:
+                    self.assertEqual(os.readlink(self.path(name)), points_to)
+                    os.remove(self.path(name))
+
+    def test_other_hard_links_keep_the_old_content(self):
+        # The output becomes a new file under its name; the file it replaced lives on under its other names.
+        self.write("in.txt", b"new")
+        self.write("out.txt", b"old")
+        os.link(self.path("out.txt"), self.path("other.txt"))
+        self.assertCompleted(run(["DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir))
+        self.assertEqual(self.read("out.txt"), b"new\0")
+        self.assertEqual(self.read("other.txt"), b"old")
+        self.assertEqual(os.stat(self.path("out.txt")).st_nlink, 1)
+
     def test_devices_are_written_directly(self):
         self.write("in.txt", b"text")
         self.assertCompleted(run(["DOS", "UTF8", "in.txt", "/dev/null"], cwd=self.dir))
@@ -419,6 +473,123 @@ class SafeReplacement(Workspace):
         self.assertEqual(received, [b"through the pipe\0"])
         self.assertTrue(stat.S_ISFIFO(os.stat(self.path("fifo")).st_mode))
         self.assertEqual(self.listing(), ["fifo", "in.txt"])
+
+
+class StreamsNamedAsFiles(Workspace):
+    """An output path that names a descriptor the run already holds is written through that descriptor, as a shell
+    set it up: at its offset, appending where it appends, never cut or replaced, whatever stands behind it. Each
+    case is a real shell's command line; "$CPCONV" is the program and a.txt and b.txt are two texts."""
+
+    A = "Первый текст.\n"
+    B = "Второй текст.\n"
+
+    def setUp(self):
+        super().setUp()
+        self.write("a.txt", self.A.encode("cp866"))
+        self.write("b.txt", self.B.encode("cp866"))
+        self.a = self.A.encode("utf-8") + b"\0"
+        self.b = self.B.encode("utf-8") + b"\0"
+
+    def shell(self, script, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL):
+        environment = dict(os.environ, CPCONV=cpconv_run.BINARY, ASAN_OPTIONS="detect_leaks=0")
+        return subprocess.run(["sh", "-c", script], cwd=self.dir, env=environment, stdin=stdin, stdout=stdout,
+                              stderr=subprocess.PIPE, start_new_session=True, timeout=120)
+
+    def test_regular_files_behind_the_streams_keep_every_writers_bytes(self):
+        notice = "All compleat: ".encode("utf-8")
+        cases = [
+            ("appending standard output", 'echo earlier > log; "$CPCONV" DOS UTF8 a.txt /dev/stdout >> log',
+             b"earlier\n" + self.a),
+            ("a group's standard output, in order",
+             '{ echo header; "$CPCONV" DOS UTF8 a.txt /dev/stdout; "$CPCONV" DOS UTF8 b.txt /dev/stdout;'
+             ' echo footer; } > log', b"header\n" + self.a + self.b + b"footer\n"),
+            ("a descriptor the shell opened for appending",
+             'echo earlier > log; "$CPCONV" DOS UTF8 a.txt /dev/fd/3 3>> log', b"earlier\n" + self.a),
+            ("the same through /proc",
+             'echo earlier > log; "$CPCONV" DOS UTF8 a.txt /proc/self/fd/3 3>> log', b"earlier\n" + self.a),
+            ("standard output cut by the shell, then written at its offset",
+             '{ printf 12345; "$CPCONV" DOS UTF8 a.txt /dev/stdout; } > log', b"12345" + self.a),
+            ("a symbolic link to standard output",
+             'ln -s /dev/stdout link; echo earlier > log; "$CPCONV" DOS UTF8 a.txt link >> log; rm link',
+             b"earlier\n" + self.a),
+        ]
+        for what, script, expected in cases:
+            with self.subTest(what):
+                result = self.shell(script)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.read("log"), expected)
+                # Every run completed, the second of the group too.
+                self.assertEqual(result.stderr.count(notice), script.count("$CPCONV"), result.stderr)
+                self.assertEqual(self.listing(), ["a.txt", "b.txt", "log"])
+                os.remove(self.path("log"))
+
+    def test_standard_error_holds_the_text_then_the_notice(self):
+        self.write("log", b"earlier\n")
+        result = self.shell('"$CPCONV" DOS UTF8 a.txt /dev/stderr 2>> log')
+        self.assertEqual(result.returncode, 0)
+        content = self.read("log")
+        self.assertEqual(content[:8 + len(self.a)], b"earlier\n" + self.a)
+        self.assertRegex(content[8 + len(self.a):], COMPLETED)
+
+    def test_a_held_file_is_written_in_place_not_replaced(self):
+        # Another name of the file and its inode see the conversion: nothing was renamed over it.
+        self.write("log", b"earlier\n")
+        os.link(self.path("log"), self.path("other-name"))
+        before = os.stat(self.path("log"))
+        result = self.shell('"$CPCONV" DOS UTF8 a.txt /dev/stdout >> log')
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.stat(self.path("log")).st_ino, before.st_ino)
+        self.assertEqual(self.read("other-name"), b"earlier\n" + self.a)
+
+    def test_pipes_terminals_and_the_null_device(self):
+        result = self.shell('"$CPCONV" DOS UTF8 a.txt /dev/stdout | cat > piped')
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.read("piped"), self.a)
+        result = self.shell('"$CPCONV" DOS UTF8 a.txt /dev/stdout > /dev/null')
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+        self.assertEqual(self.listing(), ["a.txt", "b.txt", "piped"])
+
+    def test_a_terminal_as_standard_output(self):
+        # A pseudo-terminal in raw mode hands the bytes over as they were written.
+        leader, follower = pty.openpty()
+        try:
+            tty.setraw(follower)
+            result = self.shell('"$CPCONV" DOS UTF8 a.txt /dev/stdout', stdout=follower)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            received = b""
+            while len(received) < len(self.a) and select.select([leader], [], [], 10)[0]:
+                received += os.read(leader, 4096)
+            self.assertEqual(received, self.a)
+        finally:
+            os.close(leader)
+            os.close(follower)
+
+    def test_a_descriptor_that_cannot_be_written_is_refused_and_its_file_kept(self):
+        self.write("log", b"earlier\n")
+        cases = [
+            ("standard input read from a file", '"$CPCONV" DOS UTF8 a.txt /dev/stdin < log'),
+            ("a descriptor opened for reading", '"$CPCONV" DOS UTF8 a.txt /dev/fd/3 3< log'),
+            ("a descriptor that is not open", '"$CPCONV" DOS UTF8 a.txt /dev/fd/7'),
+            # The link stays: nothing is made of the name where a closed descriptor's link points. (Through
+            # /dev/stdout itself, a run as root could replace the system's own link if this went wrong.)
+            ("a link to a closed standard output", 'ln -s /dev/stdout link; "$CPCONV" DOS UTF8 a.txt link >&-'),
+        ]
+        for what, script in cases:
+            with self.subTest(what):
+                result = self.shell(script)
+                self.assertEqual((result.returncode, result.stderr), (255, CANNOT_CREATE))
+                self.assertEqual(self.read("log"), b"earlier\n")
+                if "link" in script:
+                    self.assertEqual(os.readlink(self.path("link")), "/dev/stdout")
+                    os.remove(self.path("link"))
+                self.assertEqual(self.listing(), ["a.txt", "b.txt", "log"])
+
+    def test_standard_input_is_still_read_whole_from_its_start(self):
+        # Read, /dev/stdin opens the file behind it anew, as before: what the shell read of it first is not lost.
+        result = self.shell('{ head -c 3 > /dev/null; "$CPCONV" DOS UTF8 /dev/stdin out.txt; } < a.txt')
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.read("out.txt"), self.a)
 
 
 class ExclusiveUse(Workspace):
@@ -454,11 +625,28 @@ class InterruptedWrites(Workspace):
         self.write("in.txt", text.encode("cp1251"))
         self.whole_size = len(text.encode("utf-8")) + 1
 
-    def new_files(self):
-        return [name for name in os.listdir(self.dir) if name.endswith(".cpconv-new")]
+    def new_file_sizes(self, pid):
+        """The sizes of the files the run holds open in the workspace that are not in place there: its new file,
+        unnamed, or beside the output where the file system cannot make unnamed files."""
+        sizes = []
+        listing = os.listdir(self.dir)
+        descriptors = "/proc/%d/fd" % pid
+        try:
+            entries = os.listdir(descriptors)
+        except FileNotFoundError:
+            return sizes
+        for entry in entries:
+            try:
+                target = os.readlink(os.path.join(descriptors, entry))
+                name = os.path.basename(target).split(" ")[0]
+                if os.path.dirname(target) == self.dir and (name.endswith(".cpconv-new") or name not in listing):
+                    sizes.append(os.stat(os.path.join(descriptors, entry)).st_size)
+            except FileNotFoundError:
+                continue
+        return sizes
 
     def interrupt_while_writing(self, signal_number):
-        """Stops the run the moment its new file appears, checks it is still there, then sends the signal.
+        """Stops the run the moment it holds its new file open, checks it is short, then sends the signal.
         Returns the exit status, or None when the run had written its new file whole before it was stopped:
         from then on the replacement goes ahead."""
         process = subprocess.Popen([cpconv_run.BINARY, "CP_1251", "UTF8", "in.txt", "out.txt"], cwd=self.dir,
@@ -466,10 +654,10 @@ class InterruptedWrites(Workspace):
                                    start_new_session=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
         try:
             deadline = time.monotonic() + 120
-            while not self.new_files() and process.poll() is None and time.monotonic() < deadline:
+            while not self.new_file_sizes(process.pid) and process.poll() is None and time.monotonic() < deadline:
                 pass
             process.send_signal(signal.SIGSTOP)
-            caught = any(os.path.getsize(self.path(name)) < self.whole_size for name in self.new_files())
+            caught = any(size < self.whole_size for size in self.new_file_sizes(process.pid))
             process.send_signal(signal_number)
             process.send_signal(signal.SIGCONT)
             status = process.wait(timeout=120)

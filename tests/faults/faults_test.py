@@ -1,8 +1,8 @@
 """Fault injection on a real file system: the run killed at random moments,
 two runs racing for one output, a file-size limit onto an existing file, an
-address-space limit swept across every block, a 2 GiB input, a named pipe fed
-by another process, and files and folders that an unprivileged user may not
-use. Each case asserts the notice, the exit status and that no earlier data
+address-space limit swept across every block, a 2 GiB input, an endless
+input, a named pipe fed by another process, and files and folders that an
+unprivileged user may not use. Each case asserts the notice, the exit status and that no earlier data
 is lost. The end-to-end suite (tests/e2e) covers the other faults.
 
 Usage: faults_test.py PATH-OF-CPCONV
@@ -28,9 +28,6 @@ SEED = int(os.environ.get("CPCONV_FAULT_SEED", "20261222"))
 # The user that the permission cases run as when the tests run as root, who
 # ignores permissions.
 UNPRIVILEGED = 65534
-# What a run leaves beside its output while it writes: after a SIGKILL it
-# cannot remove it, and nothing else may be left.
-NEW_FILE_SUFFIX = ".cpconv-new"
 
 
 def start(args, cwd, as_unprivileged=False):
@@ -57,11 +54,15 @@ def run_unprivileged(args, cwd):
 class KilledRuns(Workspace):
     """SIGKILL leaves no chance to clean up: whatever moment it comes, the
     output is the whole old text or the whole new one, whether the file is
-    converted onto itself or onto another file that holds an earlier text."""
+    converted onto itself, onto another file that holds an earlier text or
+    onto a name where nothing is yet, and nothing else is ever left in the
+    directory: the new file has no name until it is complete."""
 
-    ATTEMPTS = 40
+    ATTEMPTS = 42
+    # (output, whether it holds the old text before the run)
+    TARGETS = [("big.txt", True), ("out.txt", True), ("new.txt", False)]
 
-    def test_the_output_is_never_half_written(self):
+    def test_the_output_is_never_half_written_and_nothing_is_left_beside_it(self):
         text = RUSSIAN * 120000  # about 16 MB in 866, twice that in UTF-8
         old = text.encode("cp866")
         new = text.encode("utf-8") + b"\0"
@@ -73,28 +74,36 @@ class KilledRuns(Workspace):
 
         generator = random.Random(SEED)
         seen = {}
+        strays = []
         for attempt in range(self.ATTEMPTS):
-            # Even attempts convert onto the input, odd ones onto out.txt.
-            output = "big.txt" if attempt % 2 == 0 else "out.txt"
+            output, earlier = self.TARGETS[attempt % len(self.TARGETS)]
             self.write("big.txt", old)
             self.write("out.txt", old)
-            delay = generator.uniform(0, duration * 1.2)
+            if os.path.exists(self.path("new.txt")):
+                os.remove(self.path("new.txt"))
+            if attempt % 2:
+                delay = generator.uniform(0, duration * 1.2)
+            else:  # near the end, where the new file gets its name
+                delay = generator.uniform(duration * 0.7, duration * 1.3)
             process = start(["DOS", "UTF8", "big.txt", output], cwd=self.dir)
             time.sleep(delay)
             process.kill()
             finish(process)
             where = "seed %d, attempt %d, killed after %.3f s" % (SEED, attempt, delay)
-            after = self.read(output)
-            self.assertIn(after, (old, new), where)
-            self.assertEqual(self.read("big.txt" if output == "out.txt" else "out.txt"), old, where)
-            key = (output, "new" if after == new else "old")
+            after = self.read(output) if os.path.exists(self.path(output)) else None
+            self.assertIn(after, (old, new) if earlier else (None, new), where)
+            for untouched in ("big.txt", "out.txt"):
+                if untouched != output:
+                    self.assertEqual(self.read(untouched), old, where)
+            key = (output, {old: "old", new: "new", None: "none"}[after])
             seen[key] = seen.get(key, 0) + 1
             for name in self.listing():
-                if name not in ("big.txt", "out.txt"):
-                    self.assertTrue(name.startswith(output + ".") and name.endswith(NEW_FILE_SUFFIX), where)
-                    os.remove(self.path(name))
+                if name not in ("big.txt", "out.txt", "new.txt"):
+                    strays.append((where, name))
+                    os.remove(self.path(name))  # so that each kill's leftovers count once
         print("\n%d kills (seed %d, a run takes %.3f s): %s" % (self.ATTEMPTS, SEED, duration, sorted(seen.items())),
               file=sys.stderr)
+        self.assertEqual(strays, [], "%d files left by %d kills" % (len(strays), self.ATTEMPTS))
 
 
 class RacingRuns(Workspace):
@@ -243,6 +252,28 @@ class TwoGibInput(Workspace):
         self.assertCompleted(result)
         self.assertEqual(self.read("out.txt"), "Привет".encode("utf-8") + b"\0")
         self.assertEqual(self.listing(), ["big.txt", "out.txt"])
+
+
+class EndlessInput(Workspace):
+    """An input that never ends is refused once it fills the largest block a
+    text may have (4 GiB), and the growing block never holds the old and the
+    new copy of its content at once: the peak resident set stays near 4 GiB."""
+
+    GIB = 1 << 30
+
+    def test_dev_zero_is_refused_within_about_4_GiB(self):
+        self.write("out.txt", b"earlier\0")
+        process = start(["DOS", "UTF8", "/dev/zero", "out.txt"], cwd=self.dir)
+        stderr = process.stderr.read()
+        _, status, usage = os.wait4(process.pid, 0)
+        process.stdout.close()
+        process.stderr.close()
+        process.returncode = os.waitstatus_to_exitcode(status)
+        self.assertEqual((process.returncode, stderr), (255, CANNOT_OPEN))
+        self.assertEqual(self.read("out.txt"), b"earlier\0")
+        peak = usage.ru_maxrss * 1024  # kilobytes on Linux
+        print("\n/dev/zero: peak resident set %.2f GiB" % (peak / self.GIB), file=sys.stderr)
+        self.assertLess(peak, 4.5 * self.GIB)
 
 
 class NamedPipeInput(Workspace):
