@@ -1,0 +1,215 @@
+#include "detect/evidence.h"
+
+#include <cstring>
+
+#include "platform/win32.h"
+
+namespace {
+
+using letter_model::BYTE_SYMBOLS;
+using letter_model::CASE_SHIFT;
+using letter_model::READING_COUNT;
+using letter_model::SYMBOL_MASK;
+
+const std::uint64_t EVERY_BYTE_01 = 0x0101010101010101ull;
+const std::uint64_t EVERY_BYTE_80 = 0x8080808080808080ull;
+
+// Control bytes that no text holds. Allowed: tab, line feed, vertical tab,
+// form feed, carriage return, and the two that DOS files carry, 1A (the end
+// of file mark of DOS editors) and 1B (escape, before a screen colour).
+bool is_binary_byte(unsigned char b) {
+    return (b < 0x20 && !(b >= 0x09 && b <= 0x0D) && b != 0x1A && b != 0x1B) || b == 0x7F;
+}
+
+// Nonzero when some byte of `word` is below 0x20 or is 0x7F; zero is exact
+// (a borrow only spreads above a byte that is itself below 0x20).
+std::uint64_t control_candidates(std::uint64_t word) {
+    const std::uint64_t below_20 = (word - 0x20 * EVERY_BYTE_01) & ~word & EVERY_BYTE_80;
+    const std::uint64_t x = word ^ (0x7F * EVERY_BYTE_01);
+    const std::uint64_t is_7f = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
+    return below_20 | is_7f;
+}
+
+std::uint64_t load_word(const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+bool has_binary_byte(const unsigned char* bytes, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        if (control_candidates(load_word(bytes + i)) == 0) {
+            continue;
+        }
+        for (std::size_t j = i; j < i + 8; ++j) {
+            if (is_binary_byte(bytes[j])) {
+                return true;
+            }
+        }
+    }
+    for (; i < length; ++i) {
+        if (is_binary_byte(bytes[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The weight of `current` right after `previous` in one reading.
+int pair_weight(const unsigned char* symbols, unsigned char previous, unsigned char current) {
+    const unsigned char before = symbols[previous];
+    const unsigned char after = symbols[current];
+    const int after_symbol = after & SYMBOL_MASK;
+    if (after_symbol == letter_model::SYMBOL_BOX && current == previous) {
+        return letter_model::BOX_REPEATED_WEIGHT;
+    }
+    int weight = letter_model::PAIR_WEIGHTS[before & SYMBOL_MASK][after_symbol];
+    const int after_case = after >> CASE_SHIFT;
+    if (after_case != 0) {
+        weight += letter_model::CASE_WEIGHTS[before >> CASE_SHIFT][after_case - 1];
+    }
+    return weight;
+}
+
+// Scores the pairs of bytes with a byte above 0x7F, up to the limit; pairs of
+// ASCII bytes read the same in every page and tell nothing apart.
+void score_pairs(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
+    unsigned char previous = evidence->previous_byte;
+    std::size_t i = 0;
+    while (i < length && evidence->scored_pairs < SCORED_PAIRS_LIMIT) {
+        if (previous < 0x80 && i + 8 <= length && (load_word(bytes + i) & EVERY_BYTE_80) == 0) {
+            previous = bytes[i + 7];
+            i += 8;
+            continue;
+        }
+        const unsigned char current = bytes[i];
+        if ((current | previous) & 0x80) {
+            for (int reading = 0; reading < READING_COUNT; ++reading) {
+                evidence->scores[reading] += pair_weight(BYTE_SYMBOLS[reading], previous, current);
+            }
+            ++evidence->scored_pairs;
+        }
+        previous = current;
+        ++i;
+    }
+}
+
+bool has_high_byte(const unsigned char* bytes, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        if ((load_word(bytes + i) & EVERY_BYTE_80) != 0) {
+            return true;
+        }
+    }
+    for (; i < length; ++i) {
+        if (bytes[i] & 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool well_formed_utf8(const unsigned char* bytes, std::size_t length) {
+    if (length == 0) {
+        return true;
+    }
+    // The sizing call (no output) is the vector validator; pieces are far
+    // below the int range of its count.
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<LPCCH>(bytes),
+                               static_cast<int>(length), nullptr, 0) != 0;
+}
+
+// The length of the sequence that `lead` opens; 1 for a byte that opens
+// none, which the validator then rejects.
+int sequence_length(unsigned char lead) {
+    if (lead >= 0xF0) {
+        return lead <= 0xF4 ? 4 : 1;
+    }
+    if (lead >= 0xE0) {
+        return 3;
+    }
+    return lead >= 0xC2 ? 2 : 1;
+}
+
+// Where the last whole sequence of the piece ends: before a lead among its
+// last three bytes whose sequence runs past the end.
+std::size_t whole_sequences_end(const unsigned char* bytes, std::size_t length) {
+    const std::size_t first = length > 3 ? length - 3 : 0;
+    for (std::size_t i = length; i > first; --i) {
+        const unsigned char b = bytes[i - 1];
+        if ((b & 0xC0) != 0x80) {
+            return i - 1 + static_cast<std::size_t>(sequence_length(b)) > length ? i - 1 : length;
+        }
+    }
+    return length;
+}
+
+void check_utf8(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
+    std::size_t start = 0;
+    if (evidence->utf8_tail_length > 0) {
+        // Complete the cut sequence with the first bytes of this piece.
+        const int needed = sequence_length(evidence->utf8_tail[0]);
+        while (evidence->utf8_tail_length < needed && start < length) {
+            evidence->utf8_tail[evidence->utf8_tail_length++] = bytes[start++];
+        }
+        if (evidence->utf8_tail_length < needed) {
+            return;
+        }
+        evidence->utf8_well_formed =
+            well_formed_utf8(evidence->utf8_tail, static_cast<std::size_t>(evidence->utf8_tail_length));
+        evidence->utf8_tail_length = 0;
+        if (!evidence->utf8_well_formed) {
+            return;
+        }
+    }
+    const std::size_t end = start + whole_sequences_end(bytes + start, length - start);
+    evidence->utf8_well_formed = well_formed_utf8(bytes + start, end - start);
+    for (std::size_t i = end; i < length; ++i) {
+        evidence->utf8_tail[evidence->utf8_tail_length++] = bytes[i];
+    }
+}
+
+}  // namespace
+
+void start_evidence(text_evidence* evidence) {
+    std::memset(evidence, 0, sizeof *evidence);
+    evidence->utf8_well_formed = true;
+    evidence->previous_byte = ' ';
+}
+
+bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
+    if (evidence->ended) {
+        return false;
+    }
+    const void* zero = std::memchr(bytes, 0, length);
+    if (zero != nullptr) {
+        length = static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - bytes);
+        evidence->ended = true;
+    }
+    if (length == 0) {
+        return !evidence->ended;
+    }
+    if (!evidence->has_control) {
+        evidence->has_control = has_binary_byte(bytes, length);
+    }
+    if (!evidence->has_high_byte) {
+        evidence->has_high_byte = has_high_byte(bytes, length);
+    }
+    if (evidence->utf8_well_formed) {
+        check_utf8(evidence, bytes, length);
+    }
+    if (evidence->scored_pairs < SCORED_PAIRS_LIMIT) {
+        score_pairs(evidence, bytes, length);
+    }
+    evidence->previous_byte = bytes[length - 1];
+    return !evidence->ended;
+}
+
+void finish_evidence(text_evidence* evidence) {
+    if (evidence->utf8_tail_length > 0) {
+        evidence->utf8_well_formed = false;
+        evidence->utf8_tail_length = 0;
+    }
+    evidence->ended = true;
+}

@@ -1,0 +1,40 @@
+// What one pass over a text gathers for the decision: whether it is
+// well-formed UTF-8, whether it holds bytes no text holds, and the score of
+// each single-byte reading under the model of Russian text.
+#ifndef CPCONV_DETECT_EVIDENCE_H
+#define CPCONV_DETECT_EVIDENCE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "detect/letter_model.h"
+
+struct text_evidence {
+    bool ended;                  // the first zero byte has been seen: the text ends there
+    bool utf8_well_formed;       // every byte so far is part of a well-formed UTF-8 sequence
+    unsigned char utf8_tail[4];  // the start of a sequence cut by the end of the last piece
+    int utf8_tail_length;
+    bool has_high_byte;           // some byte is 0x80 or above
+    bool has_control;             // a control byte that text never holds (binary data)
+    unsigned char previous_byte;  // the last byte of the last piece (a space before the first)
+    std::uint32_t scored_pairs;   // pairs of bytes with a byte above 0x7F, up to SCORED_PAIRS_LIMIT
+    std::int64_t scores[letter_model::READING_COUNT];
+};
+
+// The model scores the first pairs only: far more than any decision needs
+// (a text of that many pairs is millions of sixteenths of a nat ahead), and a
+// bound on the time it takes on a large file.
+const std::uint32_t SCORED_PAIRS_LIMIT = 1u << 20;
+
+void start_evidence(text_evidence* evidence);
+
+// Adds the next `length` bytes of the text. Stops at the first zero byte:
+// the text ends there, and later pieces are ignored. Returns false once the
+// text has ended.
+bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t length);
+
+// Ends the text at the end of the file: a sequence still cut there is not
+// well-formed.
+void finish_evidence(text_evidence* evidence);
+
+#endif
