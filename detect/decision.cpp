@@ -53,6 +53,8 @@
 //    but not far enough ahead, not Russian when it is below FLOOR.
 #include "detect/decision.h"
 
+#include <cstdint>
+
 namespace {
 
 using letter_model::READING_COUNT;
@@ -64,14 +66,16 @@ const std::int64_t FLOOR = -6 * WEIGHT_SCALE;
 const detected_set SET_OF_READING[READING_COUNT] = {DETECTED_DOS, DETECTED_KOI8, DETECTED_CP_1251};
 
 // The decided single-byte reading, or DETECTED_UNKNOWN with the reason.
-detection decided_reading(const text_evidence& evidence) {
+// `rival` is the score of the UTF-8 reading when the text is well-formed
+// UTF-8, else INT64_MIN.
+detection decided_reading(const text_evidence& evidence, std::int64_t rival) {
     int best = 0;
     for (int reading = 1; reading < READING_COUNT; ++reading) {
         if (evidence.scores[reading] > evidence.scores[best]) {
             best = reading;
         }
     }
-    std::int64_t second = INT64_MIN;
+    std::int64_t second = rival;
     for (int reading = 0; reading < READING_COUNT; ++reading) {
         if (reading != best && evidence.scores[reading] > second) {
             second = evidence.scores[reading];
@@ -95,7 +99,8 @@ detection decide(const text_evidence& evidence) {
     if (!evidence.has_high_byte) {
         return {DETECTED_UTF8, NOT_UNKNOWN};
     }
-    const detection single_byte = decided_reading(evidence);
+    const detection single_byte =
+        decided_reading(evidence, evidence.utf8_well_formed ? evidence.utf8_score : INT64_MIN);
     if (single_byte.set == DETECTED_UNKNOWN && evidence.utf8_well_formed) {
         return {DETECTED_UTF8, NOT_UNKNOWN};
     }

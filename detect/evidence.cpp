@@ -17,6 +17,8 @@ const std::uint64_t EVERY_BYTE_80 = 0x8080808080808080ull;
 // Control bytes that no text holds. Allowed: tab, line feed, vertical tab,
 // form feed, carriage return, and the two that DOS files carry, 1A (the end
 // of file mark of DOS editors) and 1B (escape, before a screen colour).
+int sequence_length(unsigned char lead);
+
 bool is_binary_byte(unsigned char b) {
     return (b < 0x20 && !(b >= 0x09 && b <= 0x0D) && b != 0x1A && b != 0x1B) || b == 0x7F;
 }
@@ -56,12 +58,11 @@ bool has_binary_byte(const unsigned char* bytes, std::size_t length) {
     return false;
 }
 
-// The weight of `current` right after `previous` in one reading.
-int pair_weight(const unsigned char* symbols, unsigned char previous, unsigned char current) {
-    const unsigned char before = symbols[previous];
-    const unsigned char after = symbols[current];
+// The weight of the symbol `after` right after `before` (symbols with their
+// case, as in the tables); `repeated` when it is the same character again.
+int symbol_pair_weight(unsigned char before, unsigned char after, bool repeated) {
     const int after_symbol = after & SYMBOL_MASK;
-    if (after_symbol == letter_model::SYMBOL_BOX && current == previous) {
+    if (after_symbol == letter_model::SYMBOL_BOX && repeated) {
         return letter_model::BOX_REPEATED_WEIGHT;
     }
     int weight = letter_model::PAIR_WEIGHTS[before & SYMBOL_MASK][after_symbol];
@@ -72,9 +73,66 @@ int pair_weight(const unsigned char* symbols, unsigned char previous, unsigned c
     return weight;
 }
 
+// The weight of `current` right after `previous` in one single-byte reading.
+int pair_weight(const unsigned char* symbols, unsigned char previous, unsigned char current) {
+    return symbol_pair_weight(symbols[previous], symbols[current], current == previous);
+}
+
+// The symbol of a character of the UTF-8 reading.
+unsigned char symbol_of_code(std::uint32_t code) {
+    using namespace letter_model;
+    if (code < 0x80) {
+        return BYTE_SYMBOLS[0][code];  // ASCII reads the same in every page
+    }
+    if (code <= 0x9F) {
+        return SYMBOL_BAD;
+    }
+    if (code >= CYRILLIC_FIRST && code < CYRILLIC_FIRST + CYRILLIC_COUNT) {
+        return CYRILLIC_SYMBOLS[code - CYRILLIC_FIRST];
+    }
+    if (code >= BOX_FIRST && code <= BOX_LAST) {
+        return SYMBOL_BOX;
+    }
+    for (unsigned short mark : TYPO_MARKS) {
+        if (mark == code) {
+            return SYMBOL_TYPO;
+        }
+    }
+    return SYMBOL_OTHER;
+}
+
+// Scores the UTF-8 reading of the bytes the single-byte readings were scored
+// on: the pairs of characters with a character above U+007F. Only well-formed
+// text is scored, so the decoding needs no checks of its own.
+void score_utf8_reading(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char b = bytes[i];
+        if (evidence->utf8_continuations > 0) {
+            evidence->utf8_code = evidence->utf8_code << 6 | (b & 0x3Fu);
+            if (--evidence->utf8_continuations > 0) {
+                continue;
+            }
+        } else if (b >= 0x80) {
+            evidence->utf8_continuations = sequence_length(b) - 1;
+            evidence->utf8_code = b & (0x7Fu >> (evidence->utf8_continuations + 1));
+            continue;
+        } else {
+            evidence->utf8_code = b;
+        }
+        const std::uint32_t code = evidence->utf8_code;
+        const std::uint32_t previous = evidence->utf8_previous_code;
+        if ((code | previous) >= 0x80) {
+            evidence->utf8_score +=
+                symbol_pair_weight(symbol_of_code(previous), symbol_of_code(code), code == previous);
+        }
+        evidence->utf8_previous_code = code;
+    }
+}
+
 // Scores the pairs of bytes with a byte above 0x7F, up to the limit; pairs of
-// ASCII bytes read the same in every page and tell nothing apart.
-void score_pairs(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
+// ASCII bytes read the same in every page and tell nothing apart. Returns
+// how many bytes it went through.
+std::size_t score_pairs(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
     unsigned char previous = evidence->previous_byte;
     std::size_t i = 0;
     while (i < length && evidence->scored_pairs < SCORED_PAIRS_LIMIT) {
@@ -93,6 +151,7 @@ void score_pairs(text_evidence* evidence, const unsigned char* bytes, std::size_
         previous = current;
         ++i;
     }
+    return i;
 }
 
 bool has_high_byte(const unsigned char* bytes, std::size_t length) {
@@ -176,6 +235,7 @@ void start_evidence(text_evidence* evidence) {
     std::memset(evidence, 0, sizeof *evidence);
     evidence->utf8_well_formed = true;
     evidence->previous_byte = ' ';
+    evidence->utf8_previous_code = ' ';
 }
 
 bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
@@ -200,7 +260,10 @@ bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t l
         check_utf8(evidence, bytes, length);
     }
     if (evidence->scored_pairs < SCORED_PAIRS_LIMIT) {
-        score_pairs(evidence, bytes, length);
+        const std::size_t scored = score_pairs(evidence, bytes, length);
+        if (evidence->utf8_well_formed) {
+            score_utf8_reading(evidence, bytes, scored);
+        }
     }
     evidence->previous_byte = bytes[length - 1];
     return !evidence->ended;

@@ -1,6 +1,7 @@
 // What one pass over a text gathers for the decision: whether it is
 // well-formed UTF-8, whether it holds bytes no text holds, and the score of
-// each single-byte reading under the model of Russian text.
+// each reading (the three single-byte pages and UTF-8) under the model of
+// Russian text.
 #ifndef CPCONV_DETECT_EVIDENCE_H
 #define CPCONV_DETECT_EVIDENCE_H
 
@@ -19,6 +20,12 @@ struct text_evidence {
     unsigned char previous_byte;  // the last byte of the last piece (a space before the first)
     std::uint32_t scored_pairs;   // pairs of bytes with a byte above 0x7F, up to SCORED_PAIRS_LIMIT
     std::int64_t scores[letter_model::READING_COUNT];
+    // The UTF-8 reading of the same bytes, scored while the text is
+    // well-formed: its score, the character being decoded, and the last one.
+    std::int64_t utf8_score;
+    std::uint32_t utf8_code;
+    int utf8_continuations;
+    std::uint32_t utf8_previous_code;
 };
 
 // The model scores the first pairs only: far more than any decision needs

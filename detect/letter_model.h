@@ -7,7 +7,7 @@
 
 namespace letter_model {
 
-// The readings, in the order of the tables: 866, KOI8-R, 1251.
+// The single-byte readings, in the order of the tables: 866, KOI8-R, 1251.
 const int READING_DOS = 0;
 const int READING_KOI8 = 1;
 const int READING_1251 = 2;
@@ -16,7 +16,10 @@ const int READING_COUNT = 3;
 // Symbols: the 33 Russian letters with case folded (0..32), then the
 // classes of everything else. The generator checks these against its list.
 const int LETTER_COUNT = 33;
+const int SYMBOL_OTHER = 37;
+const int SYMBOL_TYPO = 38;
 const int SYMBOL_BOX = 39;
+const int SYMBOL_BAD = 40;
 const int SYMBOL_COUNT = 41;
 
 // A byte's entry in BYTE_SYMBOLS: the symbol in the low bits, above them
@@ -32,7 +35,18 @@ extern const unsigned char BYTE_SYMBOLS[READING_COUNT][256];
 extern const short PAIR_WEIGHTS[SYMBOL_COUNT][SYMBOL_COUNT];
 // CASE_WEIGHTS[case before][case of the letter - 1], added for a letter.
 extern const short CASE_WEIGHTS[3][2];
-// The weight of a box-drawing byte right after the same byte, in place of
+// The UTF-8 reading: the symbols of U+0400..U+045F, the typographic marks
+// (sorted), and the range of box drawing; every other character above
+// U+007F is SYMBOL_OTHER, and U+0080..U+009F SYMBOL_BAD.
+const unsigned CYRILLIC_FIRST = 0x0400;
+const int CYRILLIC_COUNT = 0x60;
+extern const unsigned char CYRILLIC_SYMBOLS[CYRILLIC_COUNT];
+const int TYPO_MARK_COUNT = 21;
+extern const unsigned short TYPO_MARKS[TYPO_MARK_COUNT];
+const unsigned BOX_FIRST = 0x2500;
+const unsigned BOX_LAST = 0x25A0;
+
+// The weight of a box-drawing character right after the same character, in place of
 // PAIR_WEIGHTS[SYMBOL_BOX][SYMBOL_BOX].
 extern const short BOX_REPEATED_WEIGHT;
 
