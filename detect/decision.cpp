@@ -27,22 +27,25 @@
 //    SCORED_PAIRS_LIMIT pairs are scored; that is far more than any decision
 //    needs.
 // 4. A reading is decided when both hold:
-//    - it is MARGIN ahead of the next best reading. The margin is a log
+//    - it is MARGIN ahead of the next best reading (the UTF-8 reading
+//      included when the text is well-formed UTF-8). The margin is a log
 //      likelihood ratio: 6 nats are odds of 400 to 1 under the model. On
-//      3000 texts of 16 characters from the fortunes held out of the model,
-//      a margin of 4 nats still let one in 3000 through wrong and 5 nats
-//      none; 6 leaves room for text unlike the fortunes, at a cost of 0.1 %
-//      more unknown at 16 characters (bench/detect/tune.py). A text too
-//      short to show it, one word of a few letters, stays unknown instead
-//      of being a coin toss.
+//      3000 texts of 16 characters from the fortunes held out of the model
+//      (bench/detect/tune.py), no wrong reading led by more than 2.2 nats,
+//      and 6 nats leave 0.2 % of them unknown; at 8 characters, where a
+//      wrong reading of one word in capitals can lead by up to 12 nats, 6
+//      nats let 0.2 % through wrong and leave 3 % unknown. A text too short
+//      to show it, a word or two, stays unknown instead of being a coin toss.
 //    - its average weight per scored pair is at least FLOOR. Russian text
 //      of 16 characters or more averages above -4.7 nats per pair in its own
 //      page on the held-out fortunes; text in none of the four (Latin-1,
-//      ISO 8859-5 or Mac Cyrillic, random bytes) averages below -7 in every
-//      page. FLOOR sits between them, at -6: such a text is unknown, not the
-//      least bad of three wrong readings.
+//      Windows-1252, ISO 8859-5, Greek, random bytes) averages below -6.1 in
+//      every page. FLOOR sits between them, at -6: such a text is unknown,
+//      not the least bad of three wrong readings. (So is the alphabet in
+//      order: its letter pairs are no Russian text.)
 // 5. Well-formed UTF-8 is UTF8, unless a single-byte reading is decided by
-//    step 4. Whole Russian texts in the single-byte pages are almost never
+//    step 4, ahead of the UTF-8 reading too, whose characters are scored by
+//    the same model. Whole Russian texts in the single-byte pages are almost never
 //    well-formed UTF-8 (a lowercase 866 letter р..я opens a sequence of
 //    three, KOI8-R's lowercase letters open sequences of two that box
 //    drawing must follow), but a few words can be: "рак сал" in 866 is. A

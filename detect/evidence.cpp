@@ -23,13 +23,21 @@ bool is_binary_byte(unsigned char b) {
     return (b < 0x20 && !(b >= 0x09 && b <= 0x0D) && b != 0x1A && b != 0x1B) || b == 0x7F;
 }
 
-// Nonzero when some byte of `word` is below 0x20 or is 0x7F; zero is exact
-// (a borrow only spreads above a byte that is itself below 0x20).
-std::uint64_t control_candidates(std::uint64_t word) {
-    const std::uint64_t below_20 = (word - 0x20 * EVERY_BYTE_01) & ~word & EVERY_BYTE_80;
-    const std::uint64_t x = word ^ (0x7F * EVERY_BYTE_01);
-    const std::uint64_t is_7f = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
-    return below_20 | is_7f;
+// The high bit of each byte of `low_bits` (bytes below 0x80) that is at
+// least `k` (1..0x80); no carry crosses a byte.
+std::uint64_t at_least(std::uint64_t low_bits, unsigned k) {
+    return (low_bits + (0x80u - k) * EVERY_BYTE_01) & EVERY_BYTE_80;
+}
+
+// The high bit of each byte of `word` that is_binary_byte refuses.
+std::uint64_t binary_bytes(std::uint64_t word) {
+    const std::uint64_t ascii = ~word & EVERY_BYTE_80;
+    const std::uint64_t low_bits = word & ~EVERY_BYTE_80;
+    const std::uint64_t controls = ~at_least(low_bits, 0x20);
+    const std::uint64_t spaces = at_least(low_bits, 0x09) & ~at_least(low_bits, 0x0E);
+    const std::uint64_t dos_marks = at_least(low_bits, 0x1A) & ~at_least(low_bits, 0x1C);
+    const std::uint64_t delete_bytes = at_least(low_bits, 0x7F);
+    return ascii & ((controls & ~spaces & ~dos_marks) | delete_bytes);
 }
 
 std::uint64_t load_word(const unsigned char* bytes) {
@@ -39,23 +47,15 @@ std::uint64_t load_word(const unsigned char* bytes) {
 }
 
 bool has_binary_byte(const unsigned char* bytes, std::size_t length) {
+    std::uint64_t found = 0;
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {
-        if (control_candidates(load_word(bytes + i)) == 0) {
-            continue;
-        }
-        for (std::size_t j = i; j < i + 8; ++j) {
-            if (is_binary_byte(bytes[j])) {
-                return true;
-            }
-        }
+        found |= binary_bytes(load_word(bytes + i));
     }
     for (; i < length; ++i) {
-        if (is_binary_byte(bytes[i])) {
-            return true;
-        }
+        found |= is_binary_byte(bytes[i]);
     }
-    return false;
+    return found != 0;
 }
 
 // The weight of the symbol `after` right after `before` (symbols with their

@@ -31,7 +31,7 @@ struct text_evidence {
 // The model scores the first pairs only: far more than any decision needs
 // (a text of that many pairs is millions of sixteenths of a nat ahead), and a
 // bound on the time it takes on a large file.
-const std::uint32_t SCORED_PAIRS_LIMIT = 1u << 20;
+const std::uint32_t SCORED_PAIRS_LIMIT = 1u << 16;
 
 void start_evidence(text_evidence* evidence);
 
