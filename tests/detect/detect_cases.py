@@ -7,6 +7,7 @@ SENTENCE = "Съешь же ещё этих мягких французских 
 PROSE = ("Мороз и солнце; день чудесный! Ещё ты дремлешь, друг прелестный - пора, красавица, проснись: "
          "открой сомкнуты негой взоры навстречу северной Авроры.\n")
 UPPER = "ПРИВЕТСТВУЮ ВСЕХ УЧАСТНИКОВ СОВЕЩАНИЯ\n"
+LETTERS = "Съешьжеещёэтихмягкихфранцузскихбулокдавыпейчаю"
 ALPHABET = "абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
 
 DOS_FRAME = ("╔══════════════════════════════╗\r\n"
@@ -52,10 +53,10 @@ CASES = [
     ("ASCII before a zero byte", b"ASCII\0" + SENTENCE.encode("koi8_r"), "UTF8", None),
     ("ill-formed UTF-8 after a zero byte", PROSE.encode("utf-8") + b"\0\xc0\xaf", "UTF8", None),
     ("DOS end-of-file mark", SENTENCE.encode("cp866") + b"\x1a", "DOS", None),
-    ("866 letters alone", ALPHABET.encode("cp866"), "DOS", None),
-    ("KOI8-R letters alone", ALPHABET.encode("koi8_r"), "KOI8", None),
-    ("1251 letters alone", ALPHABET.encode("cp1251"), "CP_1251", None),
-    ("UTF-8 letters alone", ALPHABET.encode("utf-8"), "UTF8", None),
+    ("866 letters alone", LETTERS.encode("cp866"), "DOS", None),
+    ("KOI8-R letters alone", LETTERS.encode("koi8_r"), "KOI8", None),
+    ("1251 letters alone", LETTERS.encode("cp1251"), "CP_1251", None),
+    ("UTF-8 letters alone", LETTERS.encode("utf-8"), "UTF8", None),
     ("866 upper case only", UPPER.encode("cp866"), "DOS", None),
     ("KOI8-R upper case only", UPPER.encode("koi8_r"), "KOI8", None),
     ("1251 upper case only", UPPER.encode("cp1251"), "CP_1251", None),
@@ -71,7 +72,8 @@ CASES = [
     ("866 words that are well-formed UTF-8", valid_utf8_866_text().encode("cp866"), "UTF8", None),
     ("the same 866 words in a sentence", (valid_utf8_866_text() + SENTENCE).encode("cp866"), "DOS", None),
     ("one word: too little text", "да".encode("cp1251"), None, "too little"),
-    ("a few letters: too little text", "Файл: main.c".encode("koi8_r"), None, "too little"),
+    ("a few letters and a capital are enough", "Файл: main.c".encode("koi8_r"), "KOI8", None),
+    ("the alphabet in order is no Russian text", ALPHABET.encode("cp1251"), None, "not Russian"),
     ("ISO 8859-5 is none of the four", PROSE.encode("iso8859_5"), None, "not Russian"),
     ("Latin-1 is none of the four", "Déjà vu: ça coûte très cher à Noël, où?\n".encode("latin-1"), None,
      "not Russian"),
