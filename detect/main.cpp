@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "detect/binary_output.h"
 #include "detect/decision.h"
 #include "detect/text_file.h"
 #include "platform/win32.h"
@@ -93,6 +94,7 @@ int usage_error(const char* message, const char* argument) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    use_binary_output();
     int first_file = 1;
     for (; first_file < argc; ++first_file) {
         const char* argument = argv[first_file];
