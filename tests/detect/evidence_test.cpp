@@ -27,8 +27,8 @@ text_evidence evidence_of(const std::string& text, std::size_t piece) {
 // UTF-8 sequences of every length, some cut, some ill-formed, at different
 // offsets; "Привет" in 1251 and KOI8-R for the single-byte readings.
 const char* const TEXTS[] = {
-    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80! \xE2\x80\x94 "
-    "\xF0\x9F\x98\x80 ok",
+    ("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80! \xE2\x80\x94 "
+     "\xF0\x9F\x98\x80 ok"),
     "ab\xE2\x80",              // cut at the end of the text
     "\xE0\x80\xAF and more",   // overlong
     "\xED\xA0\x80 surrogate",  // an encoded surrogate
