@@ -14,16 +14,18 @@
 //    the same in all four sets: it is UTF8.
 // 3. Each single-byte reading (866, KOI8-R, 1251) is scored under a model of
 //    Russian text: the sum over the pairs of neighbouring bytes with a byte
-//    above 7F of ln P(second symbol | first symbol) + ln P(case | case
-//    before), where a symbol is a Russian letter with case folded or a class
-//    of other characters, with the probabilities counted in fortunes-ru
-//    (tools/derive_letter_model.py, tools/generate_detect_tables.py says how
-//    the classes the fortunes lack are weighted). Letter pairs tell the
-//    pages apart, and case even more: most letters are lowercase, and a
-//    lowercase letter before an uppercase one (ln P = -10.6) is what the
-//    wrong page makes of almost every word, since the three pages put the
-//    cases in different byte ranges. Box drawing counts as a picture beside
-//    spaces and punctuation, never inside a word. Only the first
+//    above 7F of ln P(second symbol | first symbol) + ln P(case of a letter |
+//    case of the two characters before it), where a symbol is a Russian
+//    letter with case folded or a class of other characters, with the
+//    probabilities counted in fortunes-ru (tools/derive_letter_model.py;
+//    tools/generate_detect_tables.py says how the classes the fortunes lack
+//    are weighted). Letter pairs tell the pages apart, and case even more:
+//    most letters are lowercase, and a lowercase letter before an uppercase
+//    one (ln P about -10.5) is what the wrong page makes of almost every
+//    word, since the three pages put the cases in different byte ranges;
+//    the two characters before keep words in capitals cheap (after two
+//    capitals a third is all but certain). Box drawing counts as a picture
+//    beside spaces and punctuation, never inside a word. Only the first
 //    SCORED_PAIRS_LIMIT pairs are scored; that is far more than any decision
 //    needs.
 // 4. A reading is decided when both hold:
@@ -31,18 +33,18 @@
 //      included when the text is well-formed UTF-8). The margin is a log
 //      likelihood ratio: 6 nats are odds of 400 to 1 under the model. On
 //      3000 texts of 16 characters from the fortunes held out of the model
-//      (bench/detect/tune.py), no wrong reading led by more than 2.2 nats,
-//      and 6 nats leave 0.2 % of them unknown; at 8 characters, where a
-//      wrong reading of one word in capitals can lead by up to 12 nats, 6
-//      nats let 0.2 % through wrong and leave 3 % unknown. A text too short
-//      to show it, a word or two, stays unknown instead of being a coin toss.
+//      (bench/detect/tune.py), no wrong reading came out ahead at all, and
+//      6 nats leave 0.1 % of them unknown; the margin is set for texts of a
+//      word or two, where it matters: at 8 characters 6 nats let 0.07 %
+//      through wrong (initials such as "Р.Ш") and leave 2.8 % unknown, 4
+//      nats would let 0.2 % through. A text too short to show it stays
+//      unknown instead of being a coin toss.
 //    - its average weight per scored pair is at least FLOOR. Russian text
 //      of 16 characters or more averages above -4.7 nats per pair in its own
 //      page on the held-out fortunes; text in none of the four (Latin-1,
-//      Windows-1252, ISO 8859-5, Greek, random bytes) averages below -6.1 in
+//      Windows-1252, ISO 8859-5, Greek, random bytes) averages below -6.2 in
 //      every page. FLOOR sits between them, at -6: such a text is unknown,
-//      not the least bad of three wrong readings. (So is the alphabet in
-//      order: its letter pairs are no Russian text.)
+//      not the least bad of three wrong readings.
 // 5. Well-formed UTF-8 is UTF8, unless a single-byte reading is decided by
 //    step 4, ahead of the UTF-8 reading too, whose characters are scored by
 //    the same model. Whole Russian texts in the single-byte pages are almost never

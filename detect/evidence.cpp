@@ -59,8 +59,9 @@ bool has_binary_byte(const unsigned char* bytes, std::size_t length) {
 }
 
 // The weight of the symbol `after` right after `before` (symbols with their
-// case, as in the tables); `repeated` when it is the same character again.
-int symbol_pair_weight(unsigned char before, unsigned char after, bool repeated) {
+// case, as in the tables), with `two_before` the symbol before `before`;
+// `repeated` when it is the same character again.
+int symbol_pair_weight(unsigned char two_before, unsigned char before, unsigned char after, bool repeated) {
     const int after_symbol = after & SYMBOL_MASK;
     if (after_symbol == letter_model::SYMBOL_BOX && repeated) {
         return letter_model::BOX_REPEATED_WEIGHT;
@@ -68,14 +69,16 @@ int symbol_pair_weight(unsigned char before, unsigned char after, bool repeated)
     int weight = letter_model::PAIR_WEIGHTS[before & SYMBOL_MASK][after_symbol];
     const int after_case = after >> CASE_SHIFT;
     if (after_case != 0) {
-        weight += letter_model::CASE_WEIGHTS[before >> CASE_SHIFT][after_case - 1];
+        weight += letter_model::CASE_WEIGHTS[two_before >> CASE_SHIFT][before >> CASE_SHIFT][after_case - 1];
     }
     return weight;
 }
 
-// The weight of `current` right after `previous` in one single-byte reading.
-int pair_weight(const unsigned char* symbols, unsigned char previous, unsigned char current) {
-    return symbol_pair_weight(symbols[previous], symbols[current], current == previous);
+// The weight of `current` right after `previous` and `two_before` in one
+// single-byte reading.
+int pair_weight(const unsigned char* symbols, unsigned char two_before, unsigned char previous,
+                unsigned char current) {
+    return symbol_pair_weight(symbols[two_before], symbols[previous], symbols[current], current == previous);
 }
 
 // The symbol of a character of the UTF-8 reading.
@@ -123,8 +126,10 @@ void score_utf8_reading(text_evidence* evidence, const unsigned char* bytes, std
         const std::uint32_t previous = evidence->utf8_previous_code;
         if ((code | previous) >= 0x80) {
             evidence->utf8_score +=
-                symbol_pair_weight(symbol_of_code(previous), symbol_of_code(code), code == previous);
+                symbol_pair_weight(symbol_of_code(evidence->utf8_two_before_code), symbol_of_code(previous),
+                                   symbol_of_code(code), code == previous);
         }
+        evidence->utf8_two_before_code = previous;
         evidence->utf8_previous_code = code;
     }
 }
@@ -133,10 +138,12 @@ void score_utf8_reading(text_evidence* evidence, const unsigned char* bytes, std
 // ASCII bytes read the same in every page and tell nothing apart. Returns
 // how many bytes it went through.
 std::size_t score_pairs(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
+    unsigned char two_before = evidence->two_before_byte;
     unsigned char previous = evidence->previous_byte;
     std::size_t i = 0;
     while (i < length && evidence->scored_pairs < SCORED_PAIRS_LIMIT) {
         if (previous < 0x80 && i + 8 <= length && (load_word(bytes + i) & EVERY_BYTE_80) == 0) {
+            two_before = bytes[i + 6];
             previous = bytes[i + 7];
             i += 8;
             continue;
@@ -144,10 +151,12 @@ std::size_t score_pairs(text_evidence* evidence, const unsigned char* bytes, std
         const unsigned char current = bytes[i];
         if ((current | previous) & 0x80) {
             for (int reading = 0; reading < READING_COUNT; ++reading) {
-                evidence->scores[reading] += pair_weight(BYTE_SYMBOLS[reading], previous, current);
+                evidence->scores[reading] +=
+                    pair_weight(BYTE_SYMBOLS[reading], two_before, previous, current);
             }
             ++evidence->scored_pairs;
         }
+        two_before = previous;
         previous = current;
         ++i;
     }
@@ -234,7 +243,9 @@ void check_utf8(text_evidence* evidence, const unsigned char* bytes, std::size_t
 void start_evidence(text_evidence* evidence) {
     std::memset(evidence, 0, sizeof *evidence);
     evidence->utf8_well_formed = true;
+    evidence->two_before_byte = ' ';
     evidence->previous_byte = ' ';
+    evidence->utf8_two_before_code = ' ';
     evidence->utf8_previous_code = ' ';
 }
 
@@ -265,6 +276,7 @@ bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t l
             score_utf8_reading(evidence, bytes, scored);
         }
     }
+    evidence->two_before_byte = length >= 2 ? bytes[length - 2] : evidence->previous_byte;
     evidence->previous_byte = bytes[length - 1];
     return !evidence->ended;
 }

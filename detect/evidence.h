@@ -15,17 +15,19 @@ struct text_evidence {
     bool utf8_well_formed;       // every byte so far is part of a well-formed UTF-8 sequence
     unsigned char utf8_tail[4];  // the start of a sequence cut by the end of the last piece
     int utf8_tail_length;
-    bool has_high_byte;           // some byte is 0x80 or above
-    bool has_control;             // a control byte that text never holds (binary data)
-    unsigned char previous_byte;  // the last byte of the last piece (a space before the first)
-    std::uint32_t scored_pairs;   // pairs of bytes with a byte above 0x7F, up to SCORED_PAIRS_LIMIT
+    bool has_high_byte;             // some byte is 0x80 or above
+    bool has_control;               // a control byte that text never holds (binary data)
+    unsigned char previous_byte;    // the last byte so far (a space before the first)
+    unsigned char two_before_byte;  // the byte before it (a space before the first)
+    std::uint32_t scored_pairs;     // pairs of bytes with a byte above 0x7F, up to SCORED_PAIRS_LIMIT
     std::int64_t scores[letter_model::READING_COUNT];
     // The UTF-8 reading of the same bytes, scored while the text is
-    // well-formed: its score, the character being decoded, and the last one.
+    // well-formed: its score, the character being decoded, and the last two.
     std::int64_t utf8_score;
     std::uint32_t utf8_code;
     int utf8_continuations;
     std::uint32_t utf8_previous_code;
+    std::uint32_t utf8_two_before_code;
 };
 
 // The model scores the first pairs only: far more than any decision needs

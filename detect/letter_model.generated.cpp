@@ -150,10 +150,22 @@ const short PAIR_WEIGHTS[SYMBOL_COUNT][SYMBOL_COUNT] = {
     {-256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256, -256,},
 };
 
-const short CASE_WEIGHTS[3][2] = {
-    {-4, -24},  // after none: lower, upper
-    {0, -169},  // after lower: lower, upper
-    {-4, -25},  // after upper: lower, upper
+const short CASE_WEIGHTS[3][3][2] = {
+    {
+        {-12, -10},  // after none, none: lower, upper
+        {0, -168},  // after none, lower: lower, upper
+        {-1, -49},  // after none, upper: lower, upper
+    },
+    {
+        {-1, -48},  // after lower, none: lower, upper
+        {0, -172},  // after lower, lower: lower, upper
+        {-6, -19},  // after lower, upper: lower, upper
+    },
+    {
+        {-20, -5},  // after upper, none: lower, upper
+        {0, -142},  // after upper, lower: lower, upper
+        {-100, 0},  // after upper, upper: lower, upper
+    },
 };
 
 const unsigned char CYRILLIC_SYMBOLS[CYRILLIC_COUNT] = {

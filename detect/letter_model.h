@@ -33,8 +33,9 @@ const int WEIGHT_SCALE = 16;
 extern const unsigned char BYTE_SYMBOLS[READING_COUNT][256];
 // PAIR_WEIGHTS[a][b]: the weight of symbol b right after symbol a.
 extern const short PAIR_WEIGHTS[SYMBOL_COUNT][SYMBOL_COUNT];
-// CASE_WEIGHTS[case before][case of the letter - 1], added for a letter.
-extern const short CASE_WEIGHTS[3][2];
+// CASE_WEIGHTS[case two before][case before][case of the letter - 1],
+// added for a letter.
+extern const short CASE_WEIGHTS[3][3][2];
 // The UTF-8 reading: the symbols of U+0400..U+045F, the typographic marks
 // (sorted), and the range of box drawing; every other character above
 // U+007F is SYMBOL_OTHER, and U+0080..U+009F SYMBOL_BAD.

@@ -12,8 +12,10 @@ everything else that fortunes hold (white space, digits, ASCII letters, ASCII pu
 character). OUTPUT gets three sections of decimal counts:
   symbols  SYMBOL COUNT                      how often each symbol occurs
   pairs    SYMBOL SYMBOL COUNT               how often the second follows the first (every pair seen)
-  case     BEFORE CASE COUNT                 the case of a letter after a non-letter, a lowercase or an
-                                             uppercase letter (BEFORE: none, lower, upper; CASE: lower, upper)
+  case     FIRST SECOND CASE COUNT           the case of a letter after the two characters before it, each a
+                                             non-letter, a lowercase or an uppercase letter (FIRST, SECOND:
+                                             none, lower, upper; CASE: lower, upper); the start of a file
+                                             counts as non-letters
 A letter is written as its lowercase code point in hexadecimal, a class by its name.
 """
 
@@ -60,16 +62,18 @@ def count(files):
     cases = {}
     for path in files:
         previous = None
+        case_before = ("none", "none")
         for ch in path.read_text(encoding="utf-8"):
             symbol, case = symbol_of(ch)
             symbols[symbol] += 1
             if previous is not None:
-                key = (previous[0], symbol)
+                key = (previous, symbol)
                 pairs[key] = pairs.get(key, 0) + 1
-                if case is not None:
-                    key = (previous[1] or "none", case)
-                    cases[key] = cases.get(key, 0) + 1
-            previous = (symbol, case)
+            if case is not None:
+                key = case_before + (case,)
+                cases[key] = cases.get(key, 0) + 1
+            previous = symbol
+            case_before = (case_before[1], case or "none")
     return symbols, pairs, cases
 
 
@@ -88,8 +92,8 @@ def main():
     lines.extend("%s %s %d" % (symbol_name(a), symbol_name(b), n) for (a, b), n in sorted(pairs.items()))
     lines.append("case %d" % len(cases))
     order = {"none": 0, "lower": 1, "upper": 2}
-    lines.extend("%s %s %d" % (a, b, n) for (a, b), n in sorted(cases.items(), key=lambda kv: (order[kv[0][0]],
-                                                                                                order[kv[0][1]])))
+    lines.extend("%s %s %s %d" % (key + (n,)) for key, n in
+                 sorted(cases.items(), key=lambda kv: tuple(order[k] for k in kv[0])))
     Path(sys.argv[2]).write_text("\n".join(lines) + "\n", encoding="ascii")
 
 

@@ -5,8 +5,8 @@ Usage: python3 tools/generate_detect_tables.py DATA_DIR OUTPUT_CPP
 
 Inputs: russian_letters.model (counts from fortunes-ru, tools/derive_letter_model.py) and the decoding tables
 of cp866.map, koi8r.map and cp1251.map. Output: for each of the three single-byte pages the symbol and case
-of every byte, and the weight of every pair of symbols and of every change of case, in sixteenths of a nat
-(weight = 16 ln P). detect/detect_text.cpp says how the weights are used.
+of every byte, and the weight of every pair of symbols and of the case of a letter after the two characters
+before it, in sixteenths of a nat (weight = 16 ln P). detect/decision.cpp says how the weights are used.
 
 The pairs of the letters and of the ASCII classes are the fortunes' own frequencies. The fortunes hold almost
 none of the marks that the pages add beside the letters, so the weights of these classes are set here, each
@@ -86,7 +86,7 @@ def read_model(path):
             current = fields[0]
             sections[current] = (int(fields[1]), [])
             continue
-        widths = {"symbols": 2, "pairs": 3, "case": 3}
+        widths = {"symbols": 2, "pairs": 3, "case": 4}
         if current is None or len(fields) != widths[current] or not fields[-1].isdigit():
             fail("%s:%d: malformed record %r" % (path.name, number, line))
         sections[current][1].append(fields)
@@ -111,12 +111,13 @@ def read_model(path):
             fail("%s: pair %s %s counted twice" % (path.name, a, b))
         pairs[key] = int(n)
     cases = {}
-    for a, b, n in sections["case"][1]:
-        if a not in CASES or b not in CASES[1:] or (a, b) in cases:
-            fail("%s: bad case record %s %s" % (path.name, a, b))
-        cases[(a, b)] = int(n)
-    if len(cases) != 6:
-        fail("%s: the case section needs all six records" % path.name)
+    for first, second, case, n in sections["case"][1]:
+        key = (first, second, case)
+        if first not in CASES or second not in CASES or case not in CASES[1:] or key in cases:
+            fail("%s: bad case record %s %s %s" % (path.name, first, second, case))
+        cases[key] = int(n)
+    if len(cases) != 18:
+        fail("%s: the case section needs all eighteen records" % path.name)
     return symbols, pairs, cases
 
 
@@ -148,11 +149,15 @@ def weights(pairs):
 
 
 def case_weights(cases):
-    rows = []
-    for a in CASES:
-        total = cases[(a, "lower")] + cases[(a, "upper")]
-        rows.append([round(SCALE * math.log(cases[(a, b)] / total)) for b in CASES[1:]])
-    return rows
+    """16 ln P(case | the two characters before), as [first][second][case - 1]."""
+    table = []
+    for first in CASES:
+        rows = []
+        for second in CASES:
+            counts = [cases[(first, second, case)] + SMOOTHING for case in CASES[1:]]
+            rows.append([round(SCALE * math.log(n / sum(counts))) for n in counts])
+        table.append(rows)
+    return table
 
 
 def symbol_of_unit(unit):
@@ -227,9 +232,12 @@ def write_cpp(pages, pair_weights, cases, output):
         rows.append("    {" + " ".join("%d," % w for w in row) + "},")
     rows.append("};")
     rows.append("")
-    rows.append("const short CASE_WEIGHTS[3][2] = {")
-    for a, row in zip(CASES, cases):
-        rows.append("    {%d, %d},  // after %s: lower, upper" % (row[0], row[1], a))
+    rows.append("const short CASE_WEIGHTS[3][3][2] = {")
+    for first, table in zip(CASES, cases):
+        rows.append("    {")
+        for second, row in zip(CASES, table):
+            rows.append("        {%d, %d},  // after %s, %s: lower, upper" % (row[0], row[1], first, second))
+        rows.append("    },")
     rows.append("};")
     rows.append("")
     rows.append("const unsigned char CYRILLIC_SYMBOLS[CYRILLIC_COUNT] = {")

@@ -41,7 +41,7 @@ def scorer():
     def score(data):
         totals = [0, 0, 0]
         pairs = 0
-        previous = 0x20
+        previous = two_before = 0x20
         for b in data:
             if b >= 0x80 or previous >= 0x80:
                 pairs += 1
@@ -52,9 +52,10 @@ def scorer():
                     else:
                         weight = weights[before & mask][after & mask]
                         if after >> generator.CASE_SHIFT:
-                            weight += cases[before >> generator.CASE_SHIFT][(after >> generator.CASE_SHIFT) - 1]
+                            first = symbols[page][two_before] >> generator.CASE_SHIFT
+                            weight += cases[first][before >> generator.CASE_SHIFT][(after >> generator.CASE_SHIFT) - 1]
                     totals[page] += weight
-            previous = b
+            two_before, previous = previous, b
         return totals, pairs
     return score
 

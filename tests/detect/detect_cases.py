@@ -73,7 +73,7 @@ CASES = [
     ("the same 866 words in a sentence", (valid_utf8_866_text() + SENTENCE).encode("cp866"), "DOS", None),
     ("one word: too little text", "да".encode("cp1251"), None, "too little"),
     ("a few letters and a capital are enough", "Файл: main.c".encode("koi8_r"), "KOI8", None),
-    ("the alphabet in order is no Russian text", ALPHABET.encode("cp1251"), None, "not Russian"),
+    ("the 1251 alphabet in order", ALPHABET.encode("cp1251"), "CP_1251", None),
     ("ISO 8859-5 is none of the four", PROSE.encode("iso8859_5"), None, "not Russian"),
     ("Latin-1 is none of the four", "Déjà vu: ça coûte très cher à Noël, où?\n".encode("latin-1"), None,
      "not Russian"),
