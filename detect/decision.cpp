@@ -55,7 +55,9 @@
 //    every Cyrillic letter becomes a lead byte and a mark or box piece.
 // 6. Otherwise the decided reading is the answer, and without one the text
 //    is unknown: too little text when the best reading is Russian enough
-//    but not far enough ahead, not Russian when it is below FLOOR.
+//    but not far enough ahead, not Russian when it is below FLOOR, and cut
+//    short when it is well-formed UTF-8 but for a last character that the
+//    end of the text cuts (a file cut by a copy; cpconv refuses it too).
 #include "detect/decision.h"
 
 #include <cstdint>
@@ -108,6 +110,9 @@ detection decide(const text_evidence& evidence) {
         decided_reading(evidence, evidence.utf8_well_formed ? evidence.utf8_score : INT64_MIN);
     if (single_byte.set == DETECTED_UNKNOWN && evidence.utf8_well_formed) {
         return {DETECTED_UTF8, NOT_UNKNOWN};
+    }
+    if (single_byte.set == DETECTED_UNKNOWN && evidence.utf8_cut_at_end) {
+        return {DETECTED_UNKNOWN, UNKNOWN_UTF8_CUT_SHORT};
     }
     return single_byte;
 }

@@ -7,7 +7,13 @@
 enum detected_set { DETECTED_DOS, DETECTED_KOI8, DETECTED_UTF8, DETECTED_CP_1251, DETECTED_UNKNOWN };
 
 // Why a text is DETECTED_UNKNOWN; NOT_UNKNOWN for a named set.
-enum unknown_reason { NOT_UNKNOWN, UNKNOWN_BINARY, UNKNOWN_TOO_LITTLE_TEXT, UNKNOWN_NOT_RUSSIAN };
+enum unknown_reason {
+    NOT_UNKNOWN,
+    UNKNOWN_BINARY,
+    UNKNOWN_TOO_LITTLE_TEXT,
+    UNKNOWN_NOT_RUSSIAN,
+    UNKNOWN_UTF8_CUT_SHORT  // well-formed UTF-8 up to a last character that is cut short
+};
 
 struct detection {
     detected_set set;

@@ -283,6 +283,7 @@ bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t l
 
 void finish_evidence(text_evidence* evidence) {
     if (evidence->utf8_tail_length > 0) {
+        evidence->utf8_cut_at_end = evidence->utf8_well_formed;
         evidence->utf8_well_formed = false;
         evidence->utf8_tail_length = 0;
     }

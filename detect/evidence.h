@@ -15,6 +15,7 @@ struct text_evidence {
     bool utf8_well_formed;       // every byte so far is part of a well-formed UTF-8 sequence
     unsigned char utf8_tail[4];  // the start of a sequence cut by the end of the last piece
     int utf8_tail_length;
+    bool utf8_cut_at_end;           // well-formed but for a sequence that the end of the text cuts
     bool has_high_byte;             // some byte is 0x80 or above
     bool has_control;               // a control byte that text never holds (binary data)
     unsigned char previous_byte;    // the last byte so far (a space before the first)
@@ -31,8 +32,10 @@ struct text_evidence {
 };
 
 // The model scores the first pairs only: far more than any decision needs
-// (a text of that many pairs is millions of sixteenths of a nat ahead), and a
-// bound on the time it takes on a large file.
+// (the right reading of Russian text gains some 3 nats per pair on the
+// others, so a text of that many pairs is ahead by tens of thousands of
+// nats), and a bound on the time it takes on a large file (a limit of 1 Mi
+// pairs instead cost 8 ms of a 64 MiB run in 1251: 69.5 against 61.1 ms).
 const std::uint32_t SCORED_PAIRS_LIMIT = 1u << 16;
 
 void start_evidence(text_evidence* evidence);

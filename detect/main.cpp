@@ -50,6 +50,8 @@ const char* reason_text(unknown_reason reason) {
             return "too little text to tell the set";
         case UNKNOWN_NOT_RUSSIAN:
             return "not Russian text in any of DOS, KOI8, UTF8 and CP_1251";
+        case UNKNOWN_UTF8_CUT_SHORT:
+            return "UTF-8 whose last character is cut short";
         case NOT_UNKNOWN:
             break;
     }

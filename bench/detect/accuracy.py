@@ -107,8 +107,7 @@ def tally(files, answers):
 
 
 def percent(part, total):
-    return "%.1f %%" % (100.0 * part / total) if part * 1000 // total not in (0, 1000) or part in (0, total) \
-        else "%.2f %%" % (100.0 * part / total)
+    return "%.2f %%" % (100.0 * part / total)
 
 
 def main():

@@ -24,13 +24,16 @@ MIB = 1024 * 1024
 
 
 def write(path, text, codec, size):
+    """The text repeated to exactly `size` bytes; the last copy is cut at a character boundary and the rest
+    filled with line feeds, so that the UTF-8 file stays well-formed."""
     block = text.encode(codec)
     with open(path, "wb") as f:
         left = size
-        while left > 0:
-            piece = block[:left]
-            f.write(piece)
-            left -= len(piece)
+        while left >= len(block):
+            f.write(block)
+            left -= len(block)
+        tail = text.encode(codec)[:left].decode(codec, errors="ignore").encode(codec)
+        f.write(tail + b"\n" * (left - len(tail)))
 
 
 def run(detect, path):
@@ -54,8 +57,7 @@ def main():
     for size, rounds in sizes:
         for name, codec in SETS.items():
             path = os.path.join(args.work, "russian-%dMiB.%s" % (size // MIB, name))
-            if not os.path.exists(path) or os.path.getsize(path) != size:
-                write(path, text, codec, size)
+            write(path, text, codec, size)
             run(args.detect, path)
             times = []
             answer = ""

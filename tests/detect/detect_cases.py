@@ -45,6 +45,8 @@ CASES = [
     ("UTF-8 without a byte-order mark", PROSE.encode("utf-8"), "UTF8", None),
     ("UTF-8 of one Cyrillic letter", "ж\n".encode("utf-8"), "UTF8", None),
     ("UTF-8 that is not Russian", "Grüße aus Köln, 東京\n".encode("utf-8"), "UTF8", None),
+    ("UTF-8 whose last character is cut short", PROSE.encode("utf-8") + "ж".encode("utf-8")[:1], None,
+     "cut short"),
     ("UTF-16 little-endian with its mark", PROSE.encode("utf-16"), None, "binary"),
     ("UTF-16 big-endian without a mark", PROSE.encode("utf-16-be"), None, "binary"),
     ("binary data", bytes([0x7F, 0x45, 0x4C, 0x46, 0x01, 0x01, 0x01, 0x03]) + bytes(range(1, 256)), None, "binary"),
