@@ -32,6 +32,15 @@ def run_windows(args, cwd):
 
 
 class DetectUnderWine(unittest.TestCase):
+    def test_is_a_standalone_32_bit_console_program(self):
+        objdump = os.environ.get("CPCONV_OBJDUMP") or "objdump"
+        headers = subprocess.run([objdump, "-p", os.environ["CPCONV_DETECT_EXE"]], stdout=subprocess.PIPE,
+                                 check=True, universal_newlines=True).stdout
+        self.assertIn("file format pei-i386", headers)
+        self.assertRegex(headers, r"Subsystem\s+00000003\s+\(Windows CUI\)")
+        imported = {line.split(":", 1)[1].strip().lower() for line in headers.splitlines() if "DLL Name:" in line}
+        self.assertLessEqual(imported, {"kernel32.dll", "user32.dll", "msvcrt.dll"})
+
     def test_the_table_in_one_run(self):
         with work_dir() as work:
             paths = []
