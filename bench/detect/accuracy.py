@@ -164,35 +164,37 @@ def main():
 
 
 def chart(tallies, lengths, work, png):
+    """Three panels with one colour per detector: right answers, right answers from 90 %, wrong answers."""
     if not shutil.which("gnuplot"):
         print("gnuplot not found: no chart")
         return
     data = os.path.join(work, "chart.dat")
     with open(data, "w") as f:
         for name, table in tallies:
-            f.write('"%s"\n' % name.split(",")[0])
+            f.write("# %s\n" % name)
             for n in lengths:
                 right, wrong, _, total = table[n]
                 f.write("%d %.3f %.3f\n" % (n, 100.0 * right / total, 100.0 * wrong / total))
             f.write("\n\n")
-    plots = []
-    for index, (name, _) in enumerate(tallies):
-        label = name.split(",")[0]
-        plots.append("'%s' index %d using 1:2 with linespoints lw 2 title '%s right'" % (data, index, label))
-    for index, (name, _) in enumerate(tallies):
-        label = name.split(",")[0]
-        plots.append("'%s' index %d using 1:3 with linespoints dt 2 title '%s wrong' axes x1y2"
-                     % (data, index, label))
+
+    def plot(column):
+        return "plot " + ", ".join(
+            "'%s' index %d using 1:%d with linespoints lw 2 lc %d pt %d title '%s'"
+            % (data, index, column, index + 1, index + 4, name.split(",")[0])
+            for index, (name, _) in enumerate(tallies))
+
+    terminal = "pngcairo" if "pngcairo" in terminals() else "png"
     script = "\n".join([
-        "set terminal pngcairo size 1100,600 noenhanced" if "pngcairo" in terminals() else
-        "set terminal png size 1100,600 noenhanced",
+        "set terminal %s size 1500,520 noenhanced" % terminal,
         "set output '%s'" % png,
-        "set title 'Right answers (solid, left axis) and wrong answers (dashed, right axis) by text length'",
-        "set logscale x 2", "set xtics (%s)" % ", ".join("'%d' %d" % (n, n) for n in lengths),
-        "set xlabel 'characters'", "set ylabel 'right, %'", "set y2label 'wrong, %'",
-        "set yrange [0:100]", "set y2range [0:70]", "set y2tics", "set ytics nomirror",
-        "set key outside right", "set grid",
-        "plot " + ", ".join(plots)])
+        "set multiplot layout 1,3 title 'Answers by text length, on the same files in the four sets'",
+        "set logscale x 2", "set xrange [13:630]",
+        "set xtics (%s)" % ", ".join("'%d' %d" % (n, n) for n in lengths),
+        "set xlabel 'characters'", "set grid", "set key bottom right",
+        "set title 'right, %'", "set yrange [0:100]", plot(2),
+        "set title 'right, % (from 90 %)'", "set yrange [90:100]", plot(2),
+        "set title 'wrong, % (up to 8 %)'", "set yrange [0:8]", "set key top right", plot(3),
+        "unset multiplot"])
     subprocess.run(["gnuplot"], input=script, universal_newlines=True, check=True)
 
 
