@@ -1,0 +1,129 @@
+// The evidence pass over a text given in pieces: the answer must not depend
+// on where the pieces end, and the word-wide check of binary bytes must agree
+// with a plain byte-by-byte rule in every lane.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "detect/decision.h"
+#include "detect/evidence.h"
+
+namespace {
+
+text_evidence evidence_of(const std::string& text, std::size_t piece) {
+    text_evidence evidence;
+    start_evidence(&evidence);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        const std::size_t length = text.size() - at < piece ? text.size() - at : piece;
+        if (!add_text(&evidence, bytes + at, length)) {
+            break;
+        }
+    }
+    finish_evidence(&evidence);
+    return evidence;
+}
+
+// UTF-8 sequences of every length, some cut, some ill-formed, at different
+// offsets; "Привет" in 1251 and KOI8-R for the single-byte readings.
+const char* const TEXTS[] = {
+    ("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80! \xE2\x80\x94 "
+     "\xF0\x9F\x98\x80 ok"),
+    "ab\xE2\x80",              // cut at the end of the text
+    "\xE0\x80\xAF and more",   // overlong
+    "\xED\xA0\x80 surrogate",  // an encoded surrogate
+    "\xF4\x90\x80\x80 beyond U+10FFFF",
+    "tail \xC3",
+    "\x80 lone continuation",
+    "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xCA\xE0\xEA \xE4\xE5\xEB\xE0?",
+    "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2! \xEB\xC1\xCB \xC4\xC5\xCC\xC1?",
+};
+
+TEST(Evidence, TheSameWhereverThePiecesEnd) {
+    for (const char* text : TEXTS) {
+        const std::string whole(text);
+        const text_evidence reference = evidence_of(whole, whole.size());
+        for (std::size_t piece = 1; piece < whole.size(); ++piece) {
+            SCOPED_TRACE(testing::Message() << "text \"" << whole << "\", pieces of " << piece);
+            const text_evidence split = evidence_of(whole, piece);
+            EXPECT_EQ(split.utf8_well_formed, reference.utf8_well_formed);
+            EXPECT_EQ(split.has_high_byte, reference.has_high_byte);
+            EXPECT_EQ(split.scored_pairs, reference.scored_pairs);
+            for (int reading = 0; reading < letter_model::READING_COUNT; ++reading) {
+                EXPECT_EQ(split.scores[reading], reference.scores[reading]);
+            }
+            if (reference.utf8_well_formed) {
+                EXPECT_EQ(split.utf8_score, reference.utf8_score);
+            }
+            EXPECT_EQ(decide(split).set, decide(reference).set);
+        }
+    }
+}
+
+TEST(Evidence, WellFormedUtf8AsAReferenceSeesIt) {
+    const struct {
+        const char* text;
+        bool well_formed;
+    } cases[] = {
+        {"", true},
+        {"\xD0\x9F\xD1\x80", true},
+        {"\xEF\xBB\xBF", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xF4\x8F\xBF\xBF", true},
+        {"\xC0\xAF", false},
+        {"\xC1\xBF", false},
+        {"\xE0\x9F\xBF", false},
+        {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xF5\x80\x80\x80", false},
+        {"\xFF", false},
+        {"\xD0", false},
+        {"\xE2\x80", false},
+        {"\x80", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(evidence_of(c.text, 64).utf8_well_formed, c.well_formed);
+    }
+}
+
+// The rule as the decision states it, written out byte by byte.
+bool binary_reference(unsigned b) {
+    if (b == 0x7F) {
+        return true;
+    }
+    if (b >= 0x20) {
+        return false;
+    }
+    return !(b == '\t' || b == '\n' || b == '\v' || b == '\f' || b == '\r' || b == 0x1A || b == 0x1B);
+}
+
+TEST(Evidence, BinaryBytesInEveryLane) {
+    for (unsigned value = 1; value < 256; ++value) {
+        for (std::size_t offset = 0; offset < 24; ++offset) {
+            std::string text(24, 'a');
+            text[offset] = static_cast<char>(value);
+            // Neighbours that a borrow or carry between lanes would disturb.
+            if (offset > 0) {
+                text[offset - 1] = '\x20';
+            }
+            if (offset + 1 < text.size()) {
+                text[offset + 1] = '\x80';
+            }
+            SCOPED_TRACE(testing::Message() << "byte " << value << " at " << offset);
+            EXPECT_EQ(evidence_of(text, text.size()).has_control, binary_reference(value));
+        }
+    }
+}
+
+TEST(Evidence, TheTextEndsAtItsFirstZeroByte) {
+    const std::string text("\xCF\xF0\xE8\xE2\xE5\xF2\0\x01\x02\xC0\xAF", 11);
+    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+        const text_evidence evidence = evidence_of(text, piece);
+        EXPECT_FALSE(evidence.has_control) << piece;
+        EXPECT_FALSE(evidence.utf8_well_formed) << piece;
+        EXPECT_EQ(evidence.scored_pairs, 6u) << piece;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""cpconv-detect.exe under Wine on the table of cases of the native tests, and its exit status and messages.
+
+Standard output must be exactly what the native program prints: the name and a line feed alone (no carriage
+return), so that a script can hand it to cpconv.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import wine_session
+
+sys.path.insert(0, os.path.join(os.environ["CPCONV_E2E_DIR"], "..", "detect"))
+import detect_cases  # noqa: E402
+
+
+def work_dir():
+    root = os.environ.get("CPCONV_WORK")
+    if root:
+        os.makedirs(root, exist_ok=True)
+    return tempfile.TemporaryDirectory(dir=root)
+
+
+def run_windows(args, cwd):
+    result = subprocess.run(["wine", os.environ["CPCONV_DETECT_EXE"]] + args, cwd=cwd,
+                            env=wine_session.wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=180)
+    return result.returncode, result.stdout, result.stderr.decode("utf-8", "replace")
+
+
+class DetectUnderWine(unittest.TestCase):
+    def test_is_a_standalone_32_bit_console_program(self):
+        objdump = os.environ.get("CPCONV_OBJDUMP") or "objdump"
+        headers = subprocess.run([objdump, "-p", os.environ["CPCONV_DETECT_EXE"]], stdout=subprocess.PIPE,
+                                 check=True, universal_newlines=True).stdout
+        self.assertIn("file format pei-i386", headers)
+        self.assertRegex(headers, r"Subsystem\s+00000003\s+\(Windows CUI\)")
+        imported = {line.split(":", 1)[1].strip().lower() for line in headers.splitlines() if "DLL Name:" in line}
+        self.assertLessEqual(imported, {"kernel32.dll", "user32.dll", "msvcrt.dll"})
+
+    def test_the_table_in_one_run(self):
+        with work_dir() as work:
+            paths = []
+            for number, (_, data, _, _) in enumerate(detect_cases.CASES):
+                paths.append("case-%02d.txt" % number)
+                with open(os.path.join(work, paths[-1]), "wb") as f:
+                    f.write(data)
+            status, out, err = run_windows(paths, work)
+            expected = "".join("%s: %s\n" % (p, c[2] or "unknown") for p, c in zip(paths, detect_cases.CASES))
+            self.assertEqual(out.decode(), expected)
+            self.assertEqual(status, 1)
+            unknown = [p for p, c in zip(paths, detect_cases.CASES) if not c[2]]
+            named = [line.split(": ")[1] for line in err.splitlines() if line.startswith("cpconv-detect: ")]
+            self.assertEqual(named, unknown)
+
+    def test_one_file_prints_the_name_and_a_line_feed(self):
+        with work_dir() as work:
+            for name, codec in (("DOS", "cp866"), ("KOI8", "koi8_r"), ("CP_1251", "cp1251"), ("UTF8", "utf-8")):
+                with open(os.path.join(work, "text.txt"), "wb") as f:
+                    f.write(detect_cases.PROSE.encode(codec))
+                self.assertEqual(run_windows(["text.txt"], work)[:2], (0, (name + "\n").encode()))
+
+    def test_missing_file_and_usage_error(self):
+        with work_dir() as work:
+            status, out, err = run_windows(["missing.txt"], work)
+            self.assertEqual((status, out), (1, b"unknown\n"))
+            self.assertIn("cpconv-detect: missing.txt: cannot open the file", err)
+            status, out, err = run_windows([], work)
+            self.assertEqual((status, out), (2, b""))
+            self.assertIn("Usage: cpconv-detect [--] FILE...", err)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
