@@ -15,12 +15,13 @@
 namespace message_box_terminal {
 namespace {
 
-// Sets without box-drawing characters (1251, ISO-8859-5) get an ASCII frame.
+// Sets without box-drawing characters (1251, ISO-8859-5) get an ASCII frame,
+// not their best fit for them (1251's is a mix of dashes and letters).
 box_layout::frame_chars frame_for(UINT code_page) {
     const box_layout::frame_chars lines = {u'\u250C', u'\u2510', u'\u2514', u'\u2518', u'\u2500', u'\u2502'};
     const std::u16string all = {lines.top_left,     lines.top_right,  lines.bottom_left,
                                 lines.bottom_right, lines.horizontal, lines.vertical};
-    if (message_box_text::to_code_page(all, code_page).find('?') == std::string::npos) {
+    if (message_box_text::writes_exactly(all, code_page)) {
         return lines;
     }
     return {u'+', u'+', u'+', u'+', u'-', u'|'};

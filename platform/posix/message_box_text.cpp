@@ -40,6 +40,25 @@ std::string to_code_page(const std::u16string& text, UINT code_page) {
     return narrow;
 }
 
+bool writes_exactly(const std::u16string& text, UINT code_page) {
+    const std::string narrow = to_code_page(text, code_page);
+    std::u16string back;
+    if (code_page == ISO_8859_5) {
+        for (char byte : narrow) {
+            back += code_pages::ISO8859_5_PAGE.decode[static_cast<unsigned char>(byte)];
+        }
+    } else {
+        const int units =
+            MultiByteToWideChar(code_page, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+        back.resize(static_cast<std::size_t>(units > 0 ? units : 0));
+        if (units > 0) {
+            MultiByteToWideChar(code_page, 0, narrow.data(), static_cast<int>(narrow.size()), &back[0],
+                                units);
+        }
+    }
+    return back == text;
+}
+
 UINT locale_code_page() {
     // The program never sets a locale of its own, so the user's is looked up
     // here and the "C" locale put back at once.

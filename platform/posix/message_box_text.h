@@ -20,6 +20,10 @@ constexpr UINT ISO_8859_5 = 28595;
 // 1251, 866, 20866, ISO_8859_5 or CP_UTF8.
 std::string to_code_page(const std::u16string& text, UINT code_page);
 
+// Whether every character of `text` has a byte of its own in the code page,
+// so that best fit changes nothing.
+bool writes_exactly(const std::u16string& text, UINT code_page);
+
 // The code page of the user's locale (LC_ALL, LC_CTYPE, LANG), which is what
 // the terminal and the log expect: its codeset when that is UTF-8, KOI8-R,
 // CP1251, IBM866/CP866 or ISO-8859-5; UTF-8 for any other and for the C or

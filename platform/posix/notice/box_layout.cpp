@@ -79,7 +79,10 @@ std::vector<std::u16string> rows(const std::u16string& caption, const std::u16st
     }
 
     // "─ caption ─────": the caption cut where the edge has no room for all of it.
-    std::u16string title = caption.substr(0, inner - 3);
+    std::u16string title;
+    for (char16_t unit : caption.substr(0, inner - 3)) {
+        title += is_control(unit) ? u' ' : unit;
+    }
     title = frame.horizontal + (u' ' + title + u' ');
     std::vector<std::u16string> result;
     result.push_back(frame.top_left + title + std::u16string(inner - title.size(), frame.horizontal) +
