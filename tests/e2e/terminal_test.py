@@ -11,7 +11,6 @@ interactive shell with job control in a tmux session of the test's own.
 Usage: terminal_test.py PATH-OF-CPCONV"""
 
 import fcntl
-import locale
 import os
 import pty
 import re
@@ -36,27 +35,25 @@ RUSSIAN = "Привет, мир!\nВторая строка.\n"
 # stopped (by SIGTTOU, for one) instead of ending.
 STOPPED = 200
 
-# The locales whose character set the notice speaks, as CI generates them.
+# The locales whose character set the notice speaks: those CI generates, and
+# one that Debian does not ship, which the test builds for itself.
 LOCALES = [
     # locale, Python codec, whether the set has box-drawing characters
     ("C", "utf-8", True),
     ("ru_RU.KOI8-R", "koi8_r", True),
     ("ru_RU.CP1251", "cp1251", False),
     ("ru_RU", "iso8859_5", False),
+    ("ru_RU.IBM866", "cp866", True),
 ]
+BUILT_HERE = {"ru_RU.IBM866": ("ru_RU", "IBM866")}
 
 
-def locale_available(name):
+def locale_available(name, environment):
+    """Whether the C library finds the locale, with the test's LOCPATH."""
     if name == "C":
         return True
-    earlier = locale.setlocale(locale.LC_CTYPE)
-    try:
-        locale.setlocale(locale.LC_CTYPE, name)
-        return True
-    except locale.Error:
-        return False
-    finally:
-        locale.setlocale(locale.LC_CTYPE, earlier)
+    probe = subprocess.run(["locale", "charmap"], env=dict(environment, LC_ALL=name), capture_output=True)
+    return probe.returncode == 0 and not probe.stderr
 
 
 def read_until(fd, marker, seconds=30):
@@ -123,7 +120,8 @@ def run_in_background_group(argv, environment):
     os._exit(os.waitstatus_to_exitcode(status) & 0xFF)
 
 
-def start_on_terminal(directory, args, locale_name="C.UTF-8", columns=None, redirect=None, background=False):
+def start_on_terminal(directory, args, locale_name="C.UTF-8", columns=None, redirect=None, background=False,
+                      environment=None):
     """Starts the program on a new pseudo-terminal, its controlling terminal,
     once the test has read the terminal's modes; returns (pid, master side,
     the modes before the program ran). `redirect` maps standard descriptors to
@@ -139,7 +137,8 @@ def start_on_terminal(directory, args, locale_name="C.UTF-8", columns=None, redi
                 fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
             for descriptor, (path, flags) in (redirect or {}).items():
                 os.dup2(os.open(path, flags, 0o644), descriptor)
-            environment = dict(os.environ, LC_ALL=locale_name, ASAN_OPTIONS="detect_leaks=0")  # see cpconv_run.run
+            environment = dict(environment or os.environ, LC_ALL=locale_name,
+                               ASAN_OPTIONS="detect_leaks=0")  # see cpconv_run.run
             argv = [cpconv_run.BINARY] + args
             if background:
                 run_in_background_group(argv, environment)
@@ -163,10 +162,10 @@ class TerminalNotice(unittest.TestCase):
     def tearDown(self):
         self._directory.cleanup()
 
-    def run_on_terminal(self, args, locale_name="C.UTF-8", codec="utf-8", columns=None):
+    def run_on_terminal(self, args, locale_name="C.UTF-8", codec="utf-8", columns=None, environment=None):
         """Starts the program on a new pseudo-terminal; returns the screen up
         to its OK button, and the exit status after Enter is pressed."""
-        pid, fd, found_modes = start_on_terminal(self.dir, args, locale_name, columns)
+        pid, fd, found_modes = start_on_terminal(self.dir, args, locale_name, columns, environment=environment)
         try:
             screen = read_until(fd, b"[ OK ]")
             # The box holds the run: it has not ended while the box is shown.
@@ -211,26 +210,35 @@ class TerminalNotice(unittest.TestCase):
             self.assertEqual(len(row), 20, "row %r of\n%s" % (row, "\n".join(rows)))
         self.assertRegex(rows[0], "^┌─ All compleat ─+┐$")
         self.assertRegex(rows[-1], "^└─+┘$")
-        inside = [row for row in rows[1:-1]]
-        for row in inside:
+        for row in rows[1:-1]:
             self.assertRegex(row, "^│.*│$")
-        words = " ".join(row[1:-1] for row in inside).split()
-        self.assertEqual(words[:3], ["Время", "работы:", words[2]])
+        # The text wrapped at its blanks: every word whole, in order.
+        words = " ".join(row[1:-1] for row in rows[1:-1]).split()
         self.assertRegex(" ".join(words), "^Время работы: [0-9]+ ms\\. \\[ OK \\]$")
 
     def test_box_and_line_in_the_locales_character_set(self):
+        locales = os.path.join(self.dir, "locales")
+        os.mkdir(locales)
         for locale_name, codec, box_drawing in LOCALES:
             with self.subTest(locale=locale_name):
-                if not locale_available(locale_name):
+                environment = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")  # see cpconv_run.run
+                if locale_name in BUILT_HERE and shutil.which("localedef"):
+                    # LOCPATH hides the system's locales: only for this one.
+                    source, charmap = BUILT_HERE[locale_name]
+                    subprocess.run(["localedef", "-i", source, "-f", charmap, os.path.join(locales, locale_name)],
+                                   capture_output=True)
+                    environment["LOCPATH"] = locales
+                if not locale_available(locale_name, environment):
                     self.skipTest("the locale %s is not generated here (.ci/run generates it)" % locale_name)
-                screen, status = self.run_on_terminal(["DOS", "UTF8", "in.txt", "out.txt"], locale_name, codec)
+                screen, status = self.run_on_terminal(["DOS", "UTF8", "in.txt", "out.txt"], locale_name, codec,
+                                                      environment=environment)
                 self.assertEqual(status, 0)
                 vertical = "│" if box_drawing else "\\|"
                 self.assertRegex(screen, vertical + "  " + COMPLETED_TEXT + " +" + vertical)
                 self.assertIn("┌─ All compleat ─" if box_drawing else "+- All compleat -", screen)
                 run = subprocess.run([cpconv_run.BINARY, "DOS", "UTF8", "in.txt", "out.txt"], cwd=self.dir,
                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-                                     env=dict(os.environ, LC_ALL=locale_name, ASAN_OPTIONS="detect_leaks=0"))
+                                     env=dict(environment, LC_ALL=locale_name))
                 self.assertEqual(run.returncode, 0)
                 self.assertRegex(run.stderr.decode(codec), "^" + COMPLETED_LINE.pattern + "$")
 
