@@ -216,6 +216,40 @@ class TerminalNotice(unittest.TestCase):
         words = " ".join(row[1:-1] for row in rows[1:-1]).split()
         self.assertRegex(" ".join(words), "^Время работы: [0-9]+ ms\\. \\[ OK \\]$")
 
+    def test_every_way_out_of_the_box_leaves_the_terminal_as_it_was_found(self):
+        cases = [
+            ("Ctrl+C", lambda pid, fd: os.write(fd, b"\x03"), -signal.SIGINT),
+            ("SIGTERM", lambda pid, fd: os.kill(pid, signal.SIGTERM), -signal.SIGTERM),
+            ("SIGHUP", lambda pid, fd: os.kill(pid, signal.SIGHUP), -signal.SIGHUP),
+        ]
+        for what, end, expected_status in cases:
+            with self.subTest(what):
+                pid, fd, found_modes = start_on_terminal(self.dir, ["DOS", "UTF8", "in.txt", "out.txt"])
+                try:
+                    read_until(fd, b"[ OK ]")
+                    self.assertFalse(termios.tcgetattr(fd)[3] & termios.ECHO, "no echo while the box waits")
+                    end(pid, fd)
+                    self.assertEqual(exit_status(pid), expected_status)
+                    self.assertEqual(termios.tcgetattr(fd), found_modes)
+                finally:
+                    os.close(fd)
+
+    def test_sigcont_draws_the_box_again_and_enter_still_restores_the_terminal(self):
+        # Stopped and continued without a shell (kill -STOP, kill -CONT): the
+        # box's modes stay on meanwhile, and are not taken for the ones found.
+        pid, fd, found_modes = start_on_terminal(self.dir, ["DOS", "UTF8", "in.txt", "out.txt"])
+        try:
+            read_until(fd, b"[ OK ]")
+            os.kill(pid, signal.SIGSTOP)
+            os.kill(pid, signal.SIGCONT)
+            screen = read_until(fd, b"[ OK ]")
+            self.assertIn("All compleat", screen.decode("utf-8"))
+            os.write(fd, b"\r")
+            self.assertEqual(exit_status(pid), 0)
+            self.assertEqual(termios.tcgetattr(fd), found_modes)
+        finally:
+            os.close(fd)
+
     def test_box_and_line_in_the_locales_character_set(self):
         locales = os.path.join(self.dir, "locales")
         os.mkdir(locales)
@@ -436,12 +470,12 @@ class ShellSession(unittest.TestCase):
         self.type("fg")
         screen = self.wait_for_screen(r"\[ OK \]")
         self.assertRegex(screen, "│  " + COMPLETED_TEXT + " +│")
-        # The box's own modes are back: what is typed is not echoed.
+        # The box's own modes are back: what is typed before Enter is not
+        # echoed (with echo on it would be on the screen before the Enter).
         self.tmux("send-keys", "-l", "xyz")
-        time.sleep(0.2)
-        self.assertNotIn("xyz", self.screen())
         self.tmux("send-keys", "Enter")
         self.assertEqual(self.shell("(exit $?)"), 0)
+        self.assertNotIn("xyz", self.screen())
         self.assertEqual(self.shell('test -z "$(jobs)"'), 0, "no job left")
         self.assert_converted("out.txt")
         self.assert_modes_unchanged()
