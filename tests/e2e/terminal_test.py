@@ -381,19 +381,23 @@ class ShellSession(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def shell(self, command, seconds=30):
+    def wait_for_file(self, name, seconds=30):
+        """The content of a file the shell writes with one echo, once it is there."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if os.path.exists(self.path(name)):
+                content = self.read(name)
+                if content.endswith(b"\n"):
+                    return content
+            time.sleep(0.05)
+        raise AssertionError("no %s from the shell:\n%s" % (name, self.screen()))
+
+    def shell(self, command):
         """Types command and waits until the shell has run it; returns its
         exit status. A run that waits for a key never gets one here."""
         marker = "status-%d" % time.monotonic_ns()
         self.type("%s; echo $? > %s" % (command, marker))
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if os.path.exists(self.path(marker)):
-                content = self.read(marker)
-                if content.endswith(b"\n"):
-                    return int(content)
-            time.sleep(0.05)
-        raise AssertionError("%r did not finish:\n%s" % (command, self.screen()))
+        return int(self.wait_for_file(marker))
 
     def assert_modes_unchanged(self):
         self.shell("stty -g > modes-after")
@@ -403,13 +407,13 @@ class ShellSession(unittest.TestCase):
         self.assertEqual(self.read(name), RUSSIAN.encode("utf-8") + b"\0")
 
     def test_pager_pipeline_with_less_never_waits_and_leaves_the_modes(self):
-        self.type('"$CPCONV" KOI8 UTF8 old.txt /dev/stdout | head -c -1 | less; echo $? > less-status')
+        self.type('"$CPCONV" KOI8 UTF8 old.txt /dev/stdout | head -c -1 | less; echo "${PIPESTATUS[*]}" > statuses')
         # The pager reaches the end only once the program has ended.
         screen = self.wait_for_screen(r"\(END\)")
         self.assertIn("Привет, мир!", screen)
         self.assertIn("Вторая строка.", screen)
         self.tmux("send-keys", "q")
-        self.assertEqual(self.shell("cat less-status"), 0)
+        self.assertEqual(self.wait_for_file("statuses"), b"0 0 0\n")
         self.assert_modes_unchanged()
 
     def test_pager_pipeline_sees_the_terminal_as_the_shell_left_it(self):
@@ -423,8 +427,9 @@ class ShellSession(unittest.TestCase):
                     "last = modes()\n"
                     "open('paged.txt', 'wb').write(text)\n"
                     "open('pager-modes', 'wb').write(first + last)\n")
-        status = self.shell('"$CPCONV" KOI8 UTF8 old.txt /dev/stdout | head -c -1 | python3 pager.py')
-        self.assertEqual(status, 0)
+        self.shell('"$CPCONV" KOI8 UTF8 old.txt /dev/stdout | head -c -1 | python3 pager.py; '
+                   'echo "${PIPESTATUS[*]}" > statuses')
+        self.assertEqual(self.read("statuses"), b"0 0 0\n")
         self.assertEqual(self.read("paged.txt"), RUSSIAN.encode("utf-8"))
         self.assertEqual(self.read("pager-modes"), self.read("modes-before") * 2)
         self.assertRegex(self.screen(), COMPLETED_LINE.pattern)
