@@ -465,26 +465,44 @@ class ShellSession(unittest.TestCase):
                 self.assert_modes_unchanged()
 
     def test_ctrl_z_then_fg_draws_the_box_again(self):
-        self.type('"$CPCONV" DOS UTF8 in.txt out.txt')
-        self.wait_for_screen(r"\[ OK \]")
-        self.tmux("send-keys", "C-z")
-        self.wait_for_screen("Stopped")
-        # While it is stopped the shell has the terminal as it was.
-        self.assert_modes_unchanged()
-        self.clear_screen()
-        self.type("fg")
-        screen = self.wait_for_screen(r"\[ OK \]")
-        self.assertRegex(screen, "│  " + COMPLETED_TEXT + " +│")
-        # The box's own modes are back: what is typed before Enter is not
-        # echoed (with echo on it would be on the screen before the Enter).
-        self.tmux("send-keys", "-l", "xyz")
-        self.tmux("send-keys", "Enter")
-        self.assertEqual(self.shell("(exit $?)"), 0)
-        self.assertNotIn("xyz", self.screen())
-        self.assertEqual(self.shell('test -z "$(jobs)"'), 0, "no job left")
-        self.assert_converted("out.txt")
-        self.assert_modes_unchanged()
+        # bg in between: continued in the background, the run stops again
+        # (as a read from the terminal would) and leaves the terminal alone.
+        for sent_to_background in (False, True):
+            with self.subTest(bg=sent_to_background):
+                self.clear_screen()
+                self.type('"$CPCONV" DOS UTF8 in.txt out.txt')
+                self.wait_for_screen(r"\[ OK \]")
+                self.tmux("send-keys", "C-z")
+                self.wait_for_screen("Stopped")
+                # While it is stopped the shell has the terminal as it was.
+                self.assert_modes_unchanged()
+                if sent_to_background:
+                    self.type("bg")
+                    self.wait_for_job("Stopped (tty input)")
+                    self.assert_modes_unchanged()
+                self.clear_screen()
+                self.type("fg")
+                screen = self.wait_for_screen(r"\[ OK \]")
+                self.assertRegex(screen, "│  " + COMPLETED_TEXT + " +│")
+                # The box's own modes are back: what is typed before Enter is
+                # not echoed (with echo on it would be on the screen first).
+                self.tmux("send-keys", "-l", "xyz")
+                self.tmux("send-keys", "Enter")
+                self.assertEqual(self.shell("(exit $?)"), 0)
+                self.assertNotIn("xyz", self.screen())
+                self.assertEqual(self.shell('test -z "$(jobs)"'), 0, "no job left")
+                self.assert_converted("out.txt")
+                self.assert_modes_unchanged()
 
+    def wait_for_job(self, state, seconds=30):
+        """Asks the shell for its jobs until one is in `state`."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.shell("jobs -l > jobs.txt")
+            if state.encode() in self.read("jobs.txt"):
+                return
+            time.sleep(0.05)
+        raise AssertionError("no job %s: %r" % (state, self.read("jobs.txt")))
 
 if __name__ == "__main__":
     cpconv_run.main()
