@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Extracts the mapping facts that tools/generate_tables.py reads into data/.
 
-Usage: python3 tools/extract_facts.py SOURCES_DIR UNICODE_DATA_TXT DATA_DIR
+Usage: python3 tools/extract_facts.py SOURCES_DIR UNICODE_DATA_TXT CHARMAPS_DIR DATA_DIR
 
 SOURCES_DIR holds the published mapping files (bestfit1251.txt, CP866.TXT,
-KOI8-R.TXT, IBMGRAPH.TXT; data/published/ keeps them); UNICODE_DATA_TXT is the
-Unicode Character Database's UnicodeData.txt. Only code points and bytes are kept: no names, no comments.
-data/lookalikes.map is not extracted: its facts are the project's own choice.
+KOI8-R.TXT, IBMGRAPH.TXT; data/published/ keeps them); UNICODE_DATA_TXT is the Unicode Character Database's
+UnicodeData.txt; CHARMAPS_DIR holds the C library's locale character maps
+(ISO-8859-5.gz or ISO-8859-5; Debian's locales package installs them under
+/usr/share/i18n/charmaps). Only code points and bytes are kept: no names, no
+comments. data/lookalikes.map is not extracted: its facts are the project's
+own choice.
 """
 
+import gzip
+import re
 import sys
 from pathlib import Path
 
@@ -81,6 +86,40 @@ def read_ibm_graph(path):
     return pairs
 
 
+def read_charmap(directory, name):
+    """Returns (the charmap's version, byte -> code point pairs) of a single-byte locale character map.
+
+    The map lists one character a line between CHARMAP and END CHARMAP: "<UXXXX> /xHH NAME"."""
+    path = directory / (name + ".gz")
+    if path.exists():
+        text = gzip.decompress(path.read_bytes()).decode("ascii")
+    else:
+        path = directory / name
+        text = path.read_text(encoding="ascii")
+    version = None
+    pairs = []
+    inside = False
+    for number, line in enumerate(text.splitlines(), 1):
+        where = "%s:%d" % (path.name, number)
+        if line.startswith("% version:"):
+            version = line.split(":", 1)[1].strip()
+        if line == "CHARMAP":
+            inside = True
+            continue
+        if line == "END CHARMAP":
+            inside = False
+            continue
+        if not inside or not line or line.startswith("%"):
+            continue
+        record = re.match(r"<U([0-9A-Fa-f]{4})>\s+/x([0-9A-Fa-f]{2})(\s|$)", line)
+        if record is None:
+            fail("%s: expected one character and one byte: %r" % (where, line))
+        pairs.append((parse_hex(record.group(2), where), parse_hex(record.group(1), where)))
+    if version is None:
+        fail("%s: no version line" % path.name)
+    return version, sorted(pairs)
+
+
 def read_unicode_data(path):
     """Returns (canonical pairs composite -> (base, mark), non-spacing mark ranges) within the BMP."""
     categories = {}
@@ -137,9 +176,9 @@ def write(path, origin, sections):
 
 
 def main():
-    if len(sys.argv) != 4:
-        fail("usage: extract_facts.py SOURCES_DIR UNICODE_DATA_TXT DATA_DIR")
-    sources, unicode_data, data = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
+    if len(sys.argv) != 5:
+        fail("usage: extract_facts.py SOURCES_DIR UNICODE_DATA_TXT CHARMAPS_DIR DATA_DIR")
+    sources, unicode_data, charmaps, data = (Path(argument) for argument in sys.argv[1:])
 
     decode_1251, encode_1251 = read_bestfit(sources / "bestfit1251.txt")
     write(data / "cp1251.map", "bestfit1251.txt (MBTABLE, WCTABLE)",
@@ -149,6 +188,9 @@ def main():
           [("decode", ["%02X %04X" % pair for pair in read_unicode_mapping(sources / "CP866.TXT")])])
     write(data / "koi8r.map", "KOI8-R.TXT",
           [("decode", ["%02X %04X" % pair for pair in read_unicode_mapping(sources / "KOI8-R.TXT")])])
+    version, iso8859_5 = read_charmap(charmaps, "ISO-8859-5")
+    write(data / "iso8859_5.map", "the C library's charmap ISO-8859-5, version %s" % version,
+          [("decode", ["%02X %04X" % pair for pair in iso8859_5])])
     write(data / "ibm_graph.map", "IBMGRAPH.TXT (code point, picture byte)",
           [("picture", ["%04X %02X" % pair for pair in read_ibm_graph(sources / "IBMGRAPH.TXT")])])
 

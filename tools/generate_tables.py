@@ -9,7 +9,7 @@ Every check runs before anything is written: a failed check leaves OUTPUT_CPP as
 import sys
 from pathlib import Path
 
-INPUTS = ["cp1251.map", "cp866.map", "koi8r.map", "ibm_graph.map", "lookalikes.map",
+INPUTS = ["cp1251.map", "cp866.map", "koi8r.map", "iso8859_5.map", "ibm_graph.map", "lookalikes.map",
           "compositions.map", "nonspacing_marks.map"]
 DEFAULT_BYTE = 0x3F  # "?", the default character of the three pages
 PICTURE_BYTES = set(range(0x01, 0x20)) | {0x7F}
@@ -177,9 +177,13 @@ def main():
         marks.update(range(first, last + 1))
 
     pages = []
-    for name, path, fullwidth in (("CP866", "cp866.map", True), ("KOI8R", "koi8r.map", False)):
+    # ISO-8859-5 only ever writes the notice in that locale. Its bytes 0x01..0x1F are controls, never
+    # pictures, so the DOS picture rule does not apply to it.
+    for name, path, page_pictures, fullwidth in (("CP866", "cp866.map", pictures, True),
+                                                 ("KOI8R", "koi8r.map", pictures, False),
+                                                 ("ISO8859_5", "iso8859_5.map", {}, False)):
         decode = decode_table(read_sections(data / path, {"decode": 2})["decode"], path)
-        encode = derived_encoding(decode, pictures, lookalikes, ascii_best_fit, fullwidth)
+        encode = derived_encoding(decode, page_pictures, lookalikes, ascii_best_fit, fullwidth)
         check_round_trip(decode, encode, path)
         pages.append((name, decode, encode))
     pages.insert(0, ("CP1251", decode_1251, encode_1251))

@@ -1,4 +1,4 @@
-// Tables of the three single-byte code pages, generated from data/ by
+// Tables of the single-byte code pages, generated from data/ by
 // tools/generate_tables.py into code_page_tables.generated.cpp.
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGE_TABLES_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGE_TABLES_H
@@ -37,6 +37,9 @@ struct single_byte_page {
 extern const single_byte_page CP1251_PAGE;
 extern const single_byte_page CP866_PAGE;
 extern const single_byte_page KOI8R_PAGE;
+// ISO-8859-5 is no code page of the conversion calls: only the notice writes
+// it, in a locale of that character set.
+extern const single_byte_page ISO8859_5_PAGE;
 
 inline unsigned char encode_unit(const single_byte_page& page, WCHAR unit) {
     return page.encode_blocks[page.encode_index[unit >> 8]][unit & 0xFF];

@@ -9,11 +9,17 @@
 namespace message_box_terminal {
 
 // Draws the caption in the box's top edge, the text's lines inside it and an
-// OK button under them, in the terminal's character set, then waits until
-// Enter is pressed (or the terminal goes away). Echo and line editing are
-// off while it waits and are restored afterwards, also when a signal ends the
-// process meanwhile. MB_ICONERROR puts an error mark before the text.
-void show_and_wait(int terminal, const std::u16string& caption, const std::u16string& text, UINT type);
+// OK button under them, in `code_page` (see message_box_text::to_code_page)
+// and no wider than the terminal, then waits until Enter is pressed (or the
+// terminal goes away). The caller has made sure that the process is in the
+// terminal's foreground process group. MB_ICONERROR puts an error mark before the text.
+//
+// Echo and line editing are off while it waits. The terminal's modes are put
+// back as they were found afterwards, also when a signal ends the process
+// meanwhile, and before the process stops for Ctrl+Z (SIGTSTP); after
+// SIGCONT the box is drawn again, once the process is back in the foreground.
+void show_and_wait(int terminal, const std::u16string& caption, const std::u16string& text, UINT type,
+                   UINT code_page);
 
 }  // namespace message_box_terminal
 

@@ -7,6 +7,8 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include "platform/posix/code_page_tables.h"
+
 namespace message_box_text {
 
 std::u16string from_ansi(const char* text) {
@@ -21,6 +23,13 @@ std::u16string from_ansi(const char* text) {
 }
 
 std::string to_code_page(const std::u16string& text, UINT code_page) {
+    if (code_page == ISO_8859_5) {
+        std::string narrow;
+        for (char16_t unit : text) {
+            narrow += static_cast<char>(code_pages::encode_unit(code_pages::ISO8859_5_PAGE, unit));
+        }
+        return narrow;
+    }
     const int bytes = WideCharToMultiByte(code_page, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     if (bytes <= 1) {
         return std::string();
@@ -31,7 +40,26 @@ std::string to_code_page(const std::u16string& text, UINT code_page) {
     return narrow;
 }
 
-UINT terminal_code_page() {
+bool writes_exactly(const std::u16string& text, UINT code_page) {
+    const std::string narrow = to_code_page(text, code_page);
+    std::u16string back;
+    if (code_page == ISO_8859_5) {
+        for (char byte : narrow) {
+            back += code_pages::ISO8859_5_PAGE.decode[static_cast<unsigned char>(byte)];
+        }
+    } else {
+        const int units =
+            MultiByteToWideChar(code_page, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+        back.resize(static_cast<std::size_t>(units > 0 ? units : 0));
+        if (units > 0) {
+            MultiByteToWideChar(code_page, 0, narrow.data(), static_cast<int>(narrow.size()), &back[0],
+                                units);
+        }
+    }
+    return back == text;
+}
+
+UINT locale_code_page() {
     // The program never sets a locale of its own, so the user's is looked up
     // here and the "C" locale put back at once.
     const char* previous = std::setlocale(LC_CTYPE, nullptr);
@@ -53,6 +81,9 @@ UINT terminal_code_page() {
     }
     if (codeset == "CP1251" || codeset == "WINDOWS1251") {
         return 1251;
+    }
+    if (codeset == "ISO88595") {
+        return ISO_8859_5;
     }
     return CP_UTF8;
 }

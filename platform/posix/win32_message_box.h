@@ -8,11 +8,16 @@
 // (1251), and returns IDOK once the user has dismissed it. hWnd must be null;
 // uType picks the icon (MB_ICONERROR) and modality, and the only button is OK.
 //
-// With a controlling terminal the notice is a framed box drawn on /dev/tty in
-// the terminal's character set, dismissed with Enter; the terminal's modes
-// are restored afterwards. Without one nobody could dismiss it, so it is one
-// line "CAPTION: TEXT" in UTF-8 on standard error, ending with exactly one
-// line feed (the text's own when it ends with one), and it returns at once.
+// When the run is interactive (standard input, output and error are all
+// terminals and the process is in the foreground process group of its
+// controlling terminal) the notice is a framed box drawn on /dev/tty, no
+// wider than the terminal, dismissed with Enter; it is drawn again after
+// SIGCONT, and the terminal's modes are restored on every way out. Otherwise
+// nobody can be counted on to dismiss it, so it is one line "CAPTION: TEXT"
+// on standard error, ending with exactly one line feed (the text's own when
+// it ends with one); it returns at once and no terminal's modes are touched.
+// Box and line are in the locale's character set where that is UTF-8,
+// KOI8-R, CP1251, IBM866/CP866 or ISO-8859-5, else in UTF-8.
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 
 #endif

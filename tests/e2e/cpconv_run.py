@@ -50,7 +50,8 @@ def run(args, cwd=None, stdin=subprocess.DEVNULL, address_space=None, file_size=
         stdin = None
     # After an error notice the run returns without releasing its blocks, as
     # the process ends right after; the leak checker would call that a fault.
-    environment = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    # The line is in the locale's character set: the expectations are UTF-8.
+    environment = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", LC_ALL="C.UTF-8")
     completed = subprocess.run([BINARY] + list(args), cwd=cwd, stdin=stdin, input=input_bytes, env=environment,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                start_new_session=True, preexec_fn=limits, timeout=120)

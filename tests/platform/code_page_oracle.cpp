@@ -52,7 +52,7 @@ code_page_oracle load() {
             result.utf8.push_back({bytes_of(a), b == "1", units_of(c)});
         }
     }
-    if (result.pages.size() != 3 || result.compositions.empty() || result.utf8.empty()) {
+    if (result.pages.size() != 4 || result.compositions.empty() || result.utf8.empty()) {
         std::fprintf(stderr, "%s is incomplete\n", CODE_PAGE_ORACLE);
         std::abort();
     }

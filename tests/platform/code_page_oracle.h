@@ -34,7 +34,7 @@ struct utf8_vector {
 };
 
 struct code_page_oracle {
-    std::map<UINT, expected_page> pages;  // by fixed code page: 1251, 866, 20866
+    std::map<UINT, expected_page> pages;  // by fixed code page: 1251, 866, 20866, 28595
     std::vector<canonical_pair> compositions;
     std::vector<utf8_vector> utf8;
 };

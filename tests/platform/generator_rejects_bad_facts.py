@@ -24,6 +24,7 @@ BREAKAGES = [
     ("cp866.map", "a byte out of range", lambda t: replace_line(t, "80 0410", "100 0410")),
     ("cp866.map", "a count that does not match", lambda t: replace_line(t, "decode 256", "decode 255")),
     ("koi8r.map", "two bytes to one character", lambda t: replace_line(t, "C1 0430", "C1 0431")),
+    ("iso8859_5.map", "a record missing", lambda t: replace_line(t, "A1 0401", "")),
     ("cp1251.map", "a decoding pair not reversed in the encoding", lambda t: replace_line(t, "0410 C0", "0410 C1")),
     ("cp1251.map", "a code point encoded twice", lambda t: replace_line(t, "0411 C1", "0410 C0")),
     ("compositions.map", "a composite twice", lambda t: replace_line(t, "0419 0418 0306", "0419 0418 0308")),

@@ -3,9 +3,9 @@
 
 Usage: python3 make_code_page_oracle.py DATA_DIR OUTPUT
 
-Exact mappings come from Python's own codecs (cp1251, cp866, koi8_r). Best-fit entries come
+Exact mappings come from Python's own codecs (cp1251, cp866, koi8_r, iso8859_5). Best-fit entries come
 from the fact files in DATA_DIR, read by the small parser below (not the generator's), with
-the rules for 866 and KOI8-R written out again here. Output lines:
+the rules for 866, KOI8-R and ISO-8859-5 written out again here. Output lines:
   decode PAGE BYTE UNIT
   encode PAGE UNIT BYTE MAPPED     (MAPPED 0: the default character "?")
   compose COMPOSITE BASE MARK
@@ -18,7 +18,8 @@ import random
 import sys
 from pathlib import Path
 
-CODECS = {0x4E3: "cp1251", 0x362: "cp866", 0x5182: "koi8_r"}  # 1251, 866, 20866
+# 1251, 866, 20866, and 28595 (ISO-8859-5), which only the notice writes.
+CODECS = {0x4E3: "cp1251", 0x362: "cp866", 0x5182: "koi8_r", 0x6FB3: "iso8859_5"}
 
 
 def records(path, section):
@@ -102,7 +103,7 @@ def main():
             if byte is None and codec == "cp1251":
                 byte = published_1251.get(unit)
             elif byte is None:
-                if unit in pictures:
+                if unit in pictures and codec != "iso8859_5":  # its 0x01..0x1F are controls
                     byte = pictures[unit]
                 elif unit in lookalikes and python_encode(codec, lookalikes[unit]) is not None:
                     byte = python_encode(codec, lookalikes[unit])

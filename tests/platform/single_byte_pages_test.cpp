@@ -1,10 +1,12 @@
-// Every byte and every UTF-16 unit of the three single-byte pages, against
+// Every byte and every UTF-16 unit of the single-byte pages, against
 // the oracle: Python's codecs for the exact mappings, data/ read by the
 // oracle script's own parser for the best-fit entries (make_code_page_oracle.py).
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/posix/code_page_tables.h"
+#include "platform/posix/message_box_text.h"
 #include "platform/win32.h"
 #include "tests/platform/code_page_oracle.h"
 #include "tests/platform/conversion_calls.h"
@@ -81,6 +83,24 @@ INSTANTIATE_TEST_SUITE_P(Pages, SingleBytePage, testing::ValuesIn(PAGES),
                          [](const testing::TestParamInfo<page_case>& info) {
                              return "cp" + std::to_string(info.param.code_page);
                          });
+
+// ISO-8859-5 is written by the notice only, through its own table.
+TEST(NoticeIso8859_5, EveryByteAndEveryUnitAsTheOracleHasThem) {
+    const expected_page& expected = oracle().pages.at(message_box_text::ISO_8859_5);
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(code_pages::ISO8859_5_PAGE.decode[b], expected.decode[b]) << "byte " << b;
+    }
+    int mismatches = 0;
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+        const std::string written = message_box_text::to_code_page(
+            std::u16string(1, static_cast<char16_t>(unit)), message_box_text::ISO_8859_5);
+        if (written != std::string(1, static_cast<char>(expected.encode[unit].byte)) && ++mismatches <= 20) {
+            ADD_FAILURE() << std::hex << "unit " << unit << " gives " << hex_of(written) << ", expected "
+                          << static_cast<unsigned>(expected.encode[unit].byte);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
 
 // Spot checks written out by hand from the published rules: the characters of
 // Russian typography must not turn into "?".
