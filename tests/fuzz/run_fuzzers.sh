@@ -82,13 +82,13 @@ if [ "$coverage" = 1 ]; then
         fi
     done
     "$profdata" merge -sparse "$build"/coverage/*.profraw -o "$build/coverage/fuzz.profdata"
-    # The code page services: the two calls, what they share, and their kernels.
+    # The code page services and the memory services: every file of their
+    # folders, whatever it is called.
     posix="$source_dir/platform/posix"
-    services=$(ls "$posix"/{multi_byte_to_wide_char,wide_char_to_multi_byte,conversion_call,terminated_text}.* \
-        "$posix"/*kernels*.cpp "$posix"/utf8_*.cpp)
+    services=$(find "$posix/code_pages" -name '*.cpp' -o -name '*.h' | sort)
     # shellcheck disable=SC2086
     "$cov" report -instr-profile="$build/coverage/fuzz.profdata" $objects $services
     echo "The memory services:"
     # shellcheck disable=SC2086
-    "$cov" report -instr-profile="$build/coverage/fuzz.profdata" $objects "$posix"/{memory,large_blocks}.cpp
+    "$cov" report -instr-profile="$build/coverage/fuzz.profdata" $objects $(find "$posix/memory" -name '*.cpp' | sort)
 fi

@@ -1,0 +1,238 @@
+// UTF-16 to UTF-8.
+#include <cstdint>
+#include <cstring>
+
+#include "platform/posix/code_pages/kernels.h"
+#include "platform/posix/code_pages/utf8/short_runs.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <immintrin.h>
+#endif
+
+namespace code_pages {
+
+namespace {
+
+// Bits above 0x7F in each of four 16-bit units, whatever the byte order.
+constexpr std::uint64_t NON_ASCII_UNITS = 0xFF80FF80FF80FF80u;
+constexpr std::uint32_t REPLACEMENT = 0xFFFD;
+
+bool is_high_surrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+template <bool WRITE>
+conversion_result encode(const char16_t* in, std::size_t n, unsigned char* out, std::size_t capacity) {
+    std::uint64_t written = 0;
+    std::size_t i = 0;
+    // Runs of units below U+0800 go eight at a time; the loop below takes the
+    // eight units where such a run stops, one character per turn, before the
+    // runs are tried again.
+    std::size_t one_by_one_until = 0;
+    while (i < n) {
+        if (i >= one_by_one_until) {
+            const run_progress run = encode_short_run(in + i, n - i, WRITE ? out + written : nullptr,
+                                                      WRITE ? capacity - written : 0);
+            i += run.read;
+            written += run.written;
+            if (i == n) {
+                break;
+            }
+            one_by_one_until = i + 8;
+        }
+        // Four ASCII units at a time, tried only where ASCII begins.
+        if (in[i] < 0x80 && n - i >= 4 && (!WRITE || capacity - written >= 4)) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            if ((word & NON_ASCII_UNITS) == 0) {
+                if (WRITE) {
+                    for (unsigned k = 0; k < 4; ++k) out[written + k] = static_cast<unsigned char>(in[i + k]);
+                }
+                written += 4;
+                i += 4;
+                continue;
+            }
+        }
+        std::uint32_t code_point = in[i];
+        std::size_t used = 1;
+        if (is_high_surrogate(in[i]) && i + 1 < n && is_low_surrogate(in[i + 1])) {
+            code_point = 0x10000 + ((code_point - 0xD800) << 10) + (in[i + 1] - 0xDC00u);
+            used = 2;
+        } else if (is_high_surrogate(in[i]) || is_low_surrogate(in[i])) {
+            code_point = REPLACEMENT;
+        }
+        const unsigned length = code_point < 0x80 ? 1 : code_point < 0x800 ? 2 : code_point < 0x10000 ? 3 : 4;
+        if (WRITE) {
+            if (capacity - written < length) {
+                return {conversion_status::insufficient_buffer, written};
+            }
+            unsigned char* o = out + written;
+            switch (length) {
+                case 1:
+                    o[0] = static_cast<unsigned char>(code_point);
+                    break;
+                case 2:
+                    o[0] = static_cast<unsigned char>(0xC0 | (code_point >> 6));
+                    o[1] = static_cast<unsigned char>(0x80 | (code_point & 0x3F));
+                    break;
+                case 3:
+                    o[0] = static_cast<unsigned char>(0xE0 | (code_point >> 12));
+                    o[1] = static_cast<unsigned char>(0x80 | ((code_point >> 6) & 0x3F));
+                    o[2] = static_cast<unsigned char>(0x80 | (code_point & 0x3F));
+                    break;
+                default:
+                    o[0] = static_cast<unsigned char>(0xF0 | (code_point >> 18));
+                    o[1] = static_cast<unsigned char>(0x80 | ((code_point >> 12) & 0x3F));
+                    o[2] = static_cast<unsigned char>(0x80 | ((code_point >> 6) & 0x3F));
+                    o[3] = static_cast<unsigned char>(0x80 | (code_point & 0x3F));
+                    break;
+            }
+        }
+        written += length;
+        i += used;
+    }
+    return {conversion_status::ok, written};
+}
+
+#if defined(__SSE2__)
+
+// The sizing pass as a vector sum: a unit takes 3 bytes, less one below
+// U+0800 and one more below U+0080, which is exact for every unit but the
+// two of a surrogate pair (4 bytes, not 6); a lone surrogate's U+FFFD takes 3
+// like any other. So a block of sixteen units with no surrogate is counted
+// by comparisons alone, and one with a surrogate by the loop above.
+// Russian text, bench/kernels: 3.06 -> 6.0..7.0 G units/s 1 Mi hot,
+// 2.52 -> 4.0..4.3 G units/s 64 Mi (medians of two runs).
+struct counted {
+    std::size_t read;
+    std::uint64_t bytes;
+};
+
+// The same sum 32 units per step with AVX2, up to the first step that holds
+// a surrogate (Russian text, bench/kernels: 6.0..7.0 -> 10.8 G units/s
+// 1 Mi hot, 4.0..4.3 -> 5.7 64 Mi).
+__attribute__((target("avx2"))) counted count_bytes_avx2(const char16_t* in, std::size_t n) {
+    constexpr std::size_t STEP = 32;
+    constexpr std::size_t STEPS_PER_SUM = 8192;  // each takes at most 4 from a lane
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i surrogate_bits = _mm256_set1_epi16(static_cast<short>(0xF800));
+    const __m256i surrogate = _mm256_set1_epi16(static_cast<short>(0xD800));
+    const __m256i ascii_last = _mm256_set1_epi16(0x7F);
+    const __m256i two_byte_last = _mm256_set1_epi16(0x7FF);
+    counted done{0, 0};
+    bool surrogates = false;
+    while (!surrogates && n - done.read >= STEP) {
+        __m256i less = zero;
+        std::size_t steps = 0;
+        for (; steps < STEPS_PER_SUM && n - done.read >= STEP; ++steps, done.read += STEP) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done.read));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done.read + 16));
+            const __m256i any_surrogate =
+                _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_and_si256(low, surrogate_bits), surrogate),
+                                _mm256_cmpeq_epi16(_mm256_and_si256(high, surrogate_bits), surrogate));
+            if (!_mm256_testz_si256(any_surrogate, any_surrogate)) {
+                surrogates = true;
+                break;
+            }
+            const __m256i low_less =
+                _mm256_add_epi16(_mm256_cmpeq_epi16(_mm256_subs_epu16(low, ascii_last), zero),
+                                 _mm256_cmpeq_epi16(_mm256_subs_epu16(low, two_byte_last), zero));
+            const __m256i high_less =
+                _mm256_add_epi16(_mm256_cmpeq_epi16(_mm256_subs_epu16(high, ascii_last), zero),
+                                 _mm256_cmpeq_epi16(_mm256_subs_epu16(high, two_byte_last), zero));
+            less = _mm256_add_epi16(less, _mm256_add_epi16(low_less, high_less));
+        }
+        const __m256i pairs = _mm256_madd_epi16(less, _mm256_set1_epi16(1));
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+        done.bytes += 3 * STEP * steps;
+        done.bytes -= static_cast<std::uint64_t>(-_mm_cvtsi128_si32(sum));
+    }
+    return done;
+}
+
+std::uint64_t count_bytes(const char16_t* in, std::size_t n) {
+    constexpr std::size_t BLOCK = 16;
+    // Each step takes at most 4 from a 16-bit lane of the sum.
+    constexpr std::size_t STEPS_PER_SUM = 8192;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i surrogate_bits = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i ascii_last = _mm_set1_epi16(0x7F);
+    const __m128i two_byte_last = _mm_set1_epi16(0x7FF);
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    std::uint64_t total = 0;
+    std::size_t i = 0;
+    while (n - i >= BLOCK) {
+        if (avx2) {
+            // As far as the wide steps go; here on, sixteen units at a time
+            // up to the block with the surrogate that stopped them.
+            const counted wide = count_bytes_avx2(in + i, n - i);
+            i += wide.read;
+            total += wide.bytes;
+            if (n - i < BLOCK) {
+                break;
+            }
+        }
+        __m128i less = zero;  // minus the bytes below 3 per unit
+        std::size_t steps = 0;
+        bool surrogates = false;
+        for (; steps < STEPS_PER_SUM && n - i >= BLOCK; ++steps, i += BLOCK) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+            const __m128i any_surrogate =
+                _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(low, surrogate_bits), surrogate),
+                             _mm_cmpeq_epi16(_mm_and_si128(high, surrogate_bits), surrogate));
+            if (_mm_movemask_epi8(any_surrogate) != 0) {
+                surrogates = true;
+                break;
+            }
+            // -1 in each lane at or below the limit: unit <= limit exactly
+            // where the saturating difference is 0.
+            const __m128i low_less = _mm_add_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(low, ascii_last), zero),
+                                                   _mm_cmpeq_epi16(_mm_subs_epu16(low, two_byte_last), zero));
+            const __m128i high_less =
+                _mm_add_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(high, ascii_last), zero),
+                              _mm_cmpeq_epi16(_mm_subs_epu16(high, two_byte_last), zero));
+            less = _mm_add_epi16(less, _mm_add_epi16(low_less, high_less));
+        }
+        const __m128i pairs = _mm_madd_epi16(less, _mm_set1_epi16(1));
+        const __m128i halves = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0x4E));
+        const __m128i sum = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, 0xB1));
+        total += 3 * BLOCK * steps;
+        total -= static_cast<std::uint64_t>(-_mm_cvtsi128_si32(sum));
+        if (surrogates) {
+            // The block one unit longer where it ends inside a pair, so that
+            // the pair is counted whole.
+            std::size_t span = BLOCK;
+            if (n - i > BLOCK && is_high_surrogate(in[i + BLOCK - 1]) && is_low_surrogate(in[i + BLOCK])) {
+                ++span;
+            }
+            total += encode<false>(in + i, span, nullptr, 0).count;
+            i += span;
+        }
+    }
+    return total + encode<false>(in + i, n - i, nullptr, 0).count;
+}
+
+#endif
+
+}  // namespace
+
+conversion_result encode_utf8(const char16_t* in, std::size_t n, unsigned char* out, std::size_t capacity) {
+    if (out == nullptr) {
+#if defined(__SSE2__)
+        return {conversion_status::ok, count_bytes(in, n)};
+#else
+        return encode<false>(in, n, out, capacity);
+#endif
+    }
+    return encode<true>(in, n, out, capacity);
+}
+
+}  // namespace code_pages

@@ -1,0 +1,74 @@
+#include "platform/posix/notice/message_box_text.h"
+
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+
+#include <langinfo.h>
+#include <unistd.h>
+
+namespace message_box_text {
+
+std::u16string from_ansi(const char* text) {
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (units <= 1) {
+        return std::u16string();
+    }
+    std::u16string wide(static_cast<std::size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], units);
+    wide.resize(static_cast<std::size_t>(units - 1));
+    return wide;
+}
+
+std::string to_code_page(const std::u16string& text, UINT code_page) {
+    const int bytes = WideCharToMultiByte(code_page, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) {
+        return std::string();
+    }
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(code_page, 0, text.c_str(), -1, &narrow[0], bytes, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(bytes - 1));
+    return narrow;
+}
+
+UINT terminal_code_page() {
+    // The program never sets a locale of its own, so the user's is looked up
+    // here and the "C" locale put back at once.
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    std::string codeset;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        for (const char* c = nl_langinfo(CODESET); c != nullptr && *c != '\0'; ++c) {
+            if (*c != '-' && *c != '_') {
+                codeset += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+            }
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    if (codeset == "KOI8R") {
+        return 20866;
+    }
+    if (codeset == "CP866" || codeset == "IBM866") {
+        return 866;
+    }
+    if (codeset == "CP1251" || codeset == "WINDOWS1251") {
+        return 1251;
+    }
+    return CP_UTF8;
+}
+
+void write_text(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+}  // namespace message_box_text

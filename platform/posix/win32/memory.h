@@ -1,0 +1,15 @@
+// Memory services of the Win32 subset. Only platform/win32.h includes this file.
+#ifndef CPCONV_PLATFORM_POSIX_WIN32_MEMORY_H
+#define CPCONV_PLATFORM_POSIX_WIN32_MEMORY_H
+
+#include "platform/posix/win32/types.h"
+
+// A fixed block of dwBytes bytes, addressed directly through the handle;
+// zero-filled with GMEM_ZEROINIT. NULL (ERROR_NOT_ENOUGH_MEMORY) when there
+// is no memory for it. uFlags: GMEM_FIXED or GMEM_ZEROINIT (GPTR).
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+
+// Gives a block back. Returns NULL; hMem may be NULL.
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
+
+#endif
