@@ -191,19 +191,20 @@ def main():
     descriptors = []
     report = []
     blocks = []
-    for name, decode, encode in pages:
+    for number, (name, decode, encode) in enumerate(pages):
         compositions = compositions_for(encode, pairs, marks.__contains__)
         text, (first_mark, last_mark), sizes = emit_page(name, decode, two_level(encode, blocks), compositions)
         parts.append(text)
         descriptors.append(
             "const single_byte_page %s_PAGE = {%s_DECODE, %s_ENCODE_INDEX, ENCODE_BLOCKS, %s_COMPOSITIONS,\n"
-            "                                 %d, 0x%04X, 0x%04X};" %
-            (name, name, name, name, len(compositions), first_mark, last_mark))
+            "                                 %d, 0x%04X, 0x%04X, %d};" %
+            (name, name, name, name, len(compositions), first_mark, last_mark, number))
         report.append("%s: %s" % (name, ", ".join("%s %d bytes" % item for item in sizes.items())))
     parts.append(emit_blocks(blocks))
     report.append("encode blocks shared by the pages: %d blocks, %d bytes" % (len(blocks), 256 * len(blocks)))
     parts.append("}  // namespace\n")
     parts.extend(descriptors)
+    parts.append('static_assert(PAGE_COUNT == %d, "tables.h counts the pages written here");' % len(pages))
     parts.append("\n}  // namespace code_pages\n")
     output.write_text("\n".join(parts), encoding="ascii")
     print("\n".join(report))

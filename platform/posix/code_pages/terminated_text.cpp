@@ -2,10 +2,7 @@
 
 #include <string.h>
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#define CPCONV_TERMINATED_TEXT_SIMD 1
-#include <emmintrin.h>
-#endif
+#include "platform/posix/code_pages/simd.h"
 
 namespace code_pages {
 
@@ -13,7 +10,7 @@ std::size_t units_before_zero(const char* text, std::size_t limit) {
     return strnlen(text, limit);
 }
 
-#if defined(CPCONV_TERMINATED_TEXT_SIMD)
+#if defined(CPCONV_SIMD)
 // Eight units per aligned load. The block that holds the zero may run past
 // the end of the text's memory, but never past the end of its page, so the
 // load cannot fault. AddressSanitizer would count it as a read out of bounds,

@@ -3,15 +3,9 @@
 #ifndef CPCONV_PLATFORM_POSIX_SINGLE_BYTE_BLOCK_LANES_H
 #define CPCONV_PLATFORM_POSIX_SINGLE_BYTE_BLOCK_LANES_H
 
-// The blocks need SSE2 at compile time (and SSSE3 at run time) and the
-// compiler's builtins; elsewhere they convert nothing.
-#if defined(__SSE2__) && defined(__GNUC__)
-#define CPCONV_SINGLE_BYTE_BLOCKS_SIMD 1
-#include <emmintrin.h>
-#include <immintrin.h>
-#include <tmmintrin.h>
-
 namespace code_pages {
+// Internal linkage: the files of each level compile their own copy.
+namespace {
 
 // out[k] = table[in[k]] for every bit k of lanes (a block of LANES, 16 or
 // 32). The first such lane (the first two in a block of 32) goes without a
@@ -35,8 +29,7 @@ inline void rewrite_lanes(unsigned lanes, const In* in, Out* out, const Table* t
     }
 }
 
+}  // namespace
 }  // namespace code_pages
-
-#endif
 
 #endif

@@ -1,15 +1,14 @@
 // Conversion loops of the single-byte pages: one table lookup per unit.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
+#include "platform/posix/code_pages/kernel_table.h"
 #include "platform/posix/code_pages/kernels.h"
+#include "platform/posix/code_pages/simd.h"
 #include "platform/posix/code_pages/single_byte/blocks.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#include <immintrin.h>
-#endif
 
 namespace code_pages {
 
@@ -34,58 +33,26 @@ const unsigned char* fill_flat(const single_byte_page& page, flat_encoding& flat
 // Each page's table is filled when a run first writes that page, so a run
 // pays only for the page it writes and nothing runs before main.
 const unsigned char* flat_encoding_of(const single_byte_page& page) {
-    if (&page == &CP1251_PAGE) {
-        static flat_encoding cp1251;
-        static const unsigned char* const bytes = fill_flat(page, cp1251);
-        return bytes;
+    static flat_encoding flat[PAGE_COUNT];
+    static std::atomic<bool> filled[PAGE_COUNT];
+    static std::mutex filling;
+    if (!filled[page.number].load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(filling);
+        if (!filled[page.number].load(std::memory_order_relaxed)) {
+            fill_flat(page, flat[page.number]);
+            filled[page.number].store(true, std::memory_order_release);
+        }
     }
-    if (&page == &CP866_PAGE) {
-        static flat_encoding cp866;
-        static const unsigned char* const bytes = fill_flat(page, cp866);
-        return bytes;
-    }
-    if (&page == &KOI8R_PAGE) {
-        static flat_encoding koi8r;
-        static const unsigned char* const bytes = fill_flat(page, koi8r);
-        return bytes;
-    }
-    return nullptr;
+    return flat[page.number].bytes;
 }
 
 bool may_be_mark(const single_byte_page& page, char16_t unit) {
-    return static_cast<char16_t>(unit - page.first_mark) <= static_cast<char16_t>(page.last_mark - page.first_mark);
+    return static_cast<char16_t>(unit - page.first_mark) <=
+           static_cast<char16_t>(page.last_mark - page.first_mark);
 }
 
 // Runs shorter than this go unit by unit or through SSE2 alone.
 constexpr std::size_t BLOCKS_FROM_UNITS = 256;
-
-#if defined(__SSE2__) && defined(__GNUC__)
-#define CPCONV_MARK_SEARCH_AVX2 1
-// Blocks of 64 units where the processor has AVX2, up to the first block
-// that holds a possible mark, where the SSE2 blocks below take over (1251
-// sizing pass over Russian text, bench/kernels: 9.0 -> 12.9 GB/s 1 Mi hot;
-// 64 Mi stays at 5.4, where memory bounds it).
-__attribute__((target("avx2"))) std::size_t skip_markless_blocks_avx2(const single_byte_page& page,
-                                                                      const char16_t* in, std::size_t from,
-                                                                      std::size_t n) {
-    constexpr std::size_t BLOCK = 64;
-    const __m256i first_lanes = _mm256_set1_epi16(static_cast<short>(page.first_mark));
-    const __m256i span_lanes = _mm256_set1_epi16(static_cast<short>(page.last_mark - page.first_mark));
-    const __m256i zero = _mm256_setzero_si256();
-    for (; n - from >= BLOCK; from += BLOCK) {
-        __m256i hits = zero;
-        for (std::size_t k = 0; k < BLOCK / 16; ++k) {
-            const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + from + 16 * k));
-            const __m256i above = _mm256_subs_epu16(_mm256_sub_epi16(units, first_lanes), span_lanes);
-            hits = _mm256_or_si256(hits, _mm256_cmpeq_epi16(above, zero));
-        }
-        if (!_mm256_testz_si256(hits, hits)) {
-            break;
-        }
-    }
-    return from;
-}
-#endif
 
 // The first unit at or after from that may be a mark of one of the page's
 // compositions, or n.
@@ -98,40 +65,43 @@ std::size_t next_possible_mark(const single_byte_page& page, const char16_t* in,
     constexpr std::size_t BLOCK = 32;
     const char16_t first = page.first_mark;
     const char16_t span = static_cast<char16_t>(page.last_mark - page.first_mark);
-#if defined(CPCONV_MARK_SEARCH_AVX2)
-    if (n - from >= BLOCKS_FROM_UNITS && __builtin_cpu_supports("avx2")) {
-        from = skip_markless_blocks_avx2(page, in, from, n);
+    const kernel_table& level = kernels();
+    if (n - from >= BLOCKS_FROM_UNITS && level.skip_markless_blocks != nullptr) {
+        from = level.skip_markless_blocks(first, span, in, from, n);
     }
-#endif
-#if defined(__SSE2__)
-    // The same blocks with SSE2 by hand, as the compiler widened each unit to
-    // 32 bits: the 1251 filling pass over 1 Mi characters of ASCII text spent
-    // 41 % of its time here before (bench/kernels, perf).
-    const __m128i first_lanes = _mm_set1_epi16(static_cast<short>(first));
-    const __m128i span_lanes = _mm_set1_epi16(static_cast<short>(span));
-    const __m128i zero = _mm_setzero_si128();
-    while (n - from >= BLOCK) {
-        __m128i hits[BLOCK / 8];
-        for (std::size_t k = 0; k < BLOCK / 8; ++k) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from + 8 * k));
-            // unit - first <= span, unsigned, exactly where the saturating
-            // difference is 0.
-            const __m128i above = _mm_subs_epu16(_mm_sub_epi16(units, first_lanes), span_lanes);
-            hits[k] = _mm_cmpeq_epi16(above, zero);
-        }
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(hits[0], hits[1]), _mm_or_si128(hits[2], hits[3]))) !=
-            0) {
-            // The first hit, found from the lanes rather than unit by unit.
-            for (std::size_t k = 0;; ++k) {
-                const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(hits[k]));
-                if (lanes != 0) {
-                    return from + 8 * k + static_cast<std::size_t>(__builtin_ctz(lanes)) / 2;
+#if defined(CPCONV_SIMD)
+    if (level.sse2) {
+        // The same blocks with SSE2 by hand, as the compiler widened each unit to
+        // 32 bits: the 1251 filling pass over 1 Mi characters of ASCII text spent
+        // 41 % of its time here before (bench/kernels, perf).
+        const __m128i first_lanes = _mm_set1_epi16(static_cast<short>(first));
+        const __m128i span_lanes = _mm_set1_epi16(static_cast<short>(span));
+        const __m128i zero = _mm_setzero_si128();
+        while (n - from >= BLOCK) {
+            __m128i hits[BLOCK / 8];
+            for (std::size_t k = 0; k < BLOCK / 8; ++k) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from + 8 * k));
+                // unit - first <= span, unsigned, exactly where the saturating
+                // difference is 0.
+                const __m128i above = _mm_subs_epu16(_mm_sub_epi16(units, first_lanes), span_lanes);
+                hits[k] = _mm_cmpeq_epi16(above, zero);
+            }
+            if (_mm_movemask_epi8(
+                    _mm_or_si128(_mm_or_si128(hits[0], hits[1]), _mm_or_si128(hits[2], hits[3]))) != 0) {
+                // The first hit, found from the lanes rather than unit by unit.
+                for (std::size_t k = 0;; ++k) {
+                    const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(hits[k]));
+                    if (lanes != 0) {
+                        return from + 8 * k + static_cast<std::size_t>(__builtin_ctz(lanes)) / 2;
+                    }
                 }
             }
+            from += BLOCK;
         }
-        from += BLOCK;
     }
 #endif
+    // The same blocks unit by unit at the scalar level (after the SSE2
+    // blocks fewer than a block remain).
     while (n - from >= BLOCK) {
         unsigned hits = 0;
         for (std::size_t k = 0; k < BLOCK; ++k) {
@@ -165,16 +135,6 @@ bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark
 
 void encode_run(const single_byte_page& page, const char16_t* in, std::size_t n, unsigned char* out) {
     const unsigned char* flat = flat_encoding_of(page);
-    if (flat == nullptr) {
-        // A page of no flat table: the two-level table, its pointers in locals
-        // since a store through unsigned char may alias anything.
-        const unsigned char* const index = page.encode_index;
-        const unsigned char(*const blocks)[256] = page.encode_blocks;
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = blocks[index[in[i] >> 8]][in[i] & 0xFF];
-        }
-        return;
-    }
     // Whole blocks with shuffles where the processor has them (1251 filling
     // pass over Russian text, bench/kernels: 2.36 -> 2.71 GB/s 1 Mi hot,
     // 1.95 -> 2.02 GB/s 64 Mi; 3.8 and 2.6 with AVX2); the loop below without
@@ -182,27 +142,29 @@ void encode_run(const single_byte_page& page, const char16_t* in, std::size_t n,
     // the blocks' set-up go to the loop: mixed text, where marks are close,
     // fell from 547 to 215 MB/s with every run given to the blocks.
     std::size_t i = n >= BLOCKS_FROM_UNITS ? encode_blocks(page, flat, in, n, out) : 0;
-#if defined(__SSE2__)
-    // Sixteen units below 0x80 pack into their sixteen bytes, since every page
-    // writes ASCII as itself; others go through the table.
-    for (; n - i >= 16; i += 16) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-        const __m128i above_ascii = _mm_subs_epu16(_mm_or_si128(low, high), _mm_set1_epi16(0x7F));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(above_ascii, _mm_setzero_si128())) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
-            continue;
-        }
-        // Eight bytes gathered in a register and stored at once (x86 is
-        // little-endian, so byte k goes to bits 8k): one store instead of
-        // eight, which were what limited this loop (1251 filling pass over
-        // 1 Mi characters of Russian text: 1.74 GB/s byte by byte, 2.31 GB/s so).
-        for (unsigned half = 0; half < 16; half += 8) {
-            std::uint64_t bytes = 0;
-            for (unsigned k = 0; k < 8; ++k) {
-                bytes |= static_cast<std::uint64_t>(flat[in[i + half + k]]) << (8 * k);
+#if defined(CPCONV_SIMD)
+    if (kernels().sse2) {
+        // Sixteen units below 0x80 pack into their sixteen bytes, since every page
+        // writes ASCII as itself; others go through the table.
+        for (; n - i >= 16; i += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+            const __m128i above_ascii = _mm_subs_epu16(_mm_or_si128(low, high), _mm_set1_epi16(0x7F));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(above_ascii, _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+                continue;
             }
-            std::memcpy(out + i + half, &bytes, sizeof bytes);
+            // Eight bytes gathered in a register and stored at once (x86 is
+            // little-endian, so byte k goes to bits 8k): one store instead of
+            // eight, which were what limited this loop (1251 filling pass over
+            // 1 Mi characters of Russian text: 1.74 GB/s byte by byte, 2.31 GB/s so).
+            for (unsigned half = 0; half < 16; half += 8) {
+                std::uint64_t bytes = 0;
+                for (unsigned k = 0; k < 8; ++k) {
+                    bytes |= static_cast<std::uint64_t>(flat[in[i + half + k]]) << (8 * k);
+                }
+                std::memcpy(out + i + half, &bytes, sizeof bytes);
+            }
         }
     }
 #endif

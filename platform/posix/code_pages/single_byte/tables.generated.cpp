@@ -1250,10 +1250,11 @@ const unsigned char ENCODE_BLOCKS[26][256] = {
 }  // namespace
 
 const single_byte_page CP1251_PAGE = {CP1251_DECODE, CP1251_ENCODE_INDEX, ENCODE_BLOCKS, CP1251_COMPOSITIONS,
-                                 204, 0x0300, 0x0328};
+                                 204, 0x0300, 0x0328, 0};
 const single_byte_page CP866_PAGE = {CP866_DECODE, CP866_ENCODE_INDEX, ENCODE_BLOCKS, CP866_COMPOSITIONS,
-                                 200, 0x0300, 0x0328};
+                                 200, 0x0300, 0x0328, 1};
 const single_byte_page KOI8R_PAGE = {KOI8R_DECODE, KOI8R_ENCODE_INDEX, ENCODE_BLOCKS, KOI8R_COMPOSITIONS,
-                                 196, 0x0300, 0x0328};
+                                 196, 0x0300, 0x0328, 2};
+static_assert(PAGE_COUNT == 3, "tables.h counts the pages written here");
 
 }  // namespace code_pages

@@ -1,11 +1,10 @@
 // Tables of the three single-byte code pages, generated from data/ by
-// tools/generate_tables.py into code_page_tables.generated.cpp.
+// tools/generate_tables.py into tables.generated.cpp.
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGE_TABLES_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGE_TABLES_H
 
 #include <cstddef>
 #include <cstdint>
-
 
 namespace code_pages {
 
@@ -31,7 +30,12 @@ struct single_byte_page {
     // outside it never composes.
     char16_t first_mark;
     char16_t last_mark;
+    // 0 .. PAGE_COUNT - 1: where the tables derived from the page at first
+    // use keep this page's.
+    std::size_t number;
 };
+
+constexpr std::size_t PAGE_COUNT = 3;
 
 extern const single_byte_page CP1251_PAGE;
 extern const single_byte_page CP866_PAGE;

@@ -2,13 +2,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/posix/code_pages/kernel_table.h"
 #include "platform/posix/code_pages/kernels.h"
+#include "platform/posix/code_pages/simd.h"
 #include "platform/posix/code_pages/utf8/short_runs.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#include <immintrin.h>
-#endif
 
 namespace code_pages {
 
@@ -98,7 +95,7 @@ conversion_result encode(const char16_t* in, std::size_t n, unsigned char* out, 
     return {conversion_status::ok, written};
 }
 
-#if defined(__SSE2__)
+#if defined(CPCONV_SIMD)
 
 // The sizing pass as a vector sum: a unit takes 3 bytes, less one below
 // U+0800 and one more below U+0080, which is exact for every unit but the
@@ -107,56 +104,7 @@ conversion_result encode(const char16_t* in, std::size_t n, unsigned char* out, 
 // by comparisons alone, and one with a surrogate by the loop above.
 // Russian text, bench/kernels: 3.06 -> 6.0..7.0 G units/s 1 Mi hot,
 // 2.52 -> 4.0..4.3 G units/s 64 Mi (medians of two runs).
-struct counted {
-    std::size_t read;
-    std::uint64_t bytes;
-};
-
-// The same sum 32 units per step with AVX2, up to the first step that holds
-// a surrogate (Russian text, bench/kernels: 6.0..7.0 -> 10.8 G units/s
-// 1 Mi hot, 4.0..4.3 -> 5.7 64 Mi).
-__attribute__((target("avx2"))) counted count_bytes_avx2(const char16_t* in, std::size_t n) {
-    constexpr std::size_t STEP = 32;
-    constexpr std::size_t STEPS_PER_SUM = 8192;  // each takes at most 4 from a lane
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i surrogate_bits = _mm256_set1_epi16(static_cast<short>(0xF800));
-    const __m256i surrogate = _mm256_set1_epi16(static_cast<short>(0xD800));
-    const __m256i ascii_last = _mm256_set1_epi16(0x7F);
-    const __m256i two_byte_last = _mm256_set1_epi16(0x7FF);
-    counted done{0, 0};
-    bool surrogates = false;
-    while (!surrogates && n - done.read >= STEP) {
-        __m256i less = zero;
-        std::size_t steps = 0;
-        for (; steps < STEPS_PER_SUM && n - done.read >= STEP; ++steps, done.read += STEP) {
-            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done.read));
-            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done.read + 16));
-            const __m256i any_surrogate =
-                _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_and_si256(low, surrogate_bits), surrogate),
-                                _mm256_cmpeq_epi16(_mm256_and_si256(high, surrogate_bits), surrogate));
-            if (!_mm256_testz_si256(any_surrogate, any_surrogate)) {
-                surrogates = true;
-                break;
-            }
-            const __m256i low_less =
-                _mm256_add_epi16(_mm256_cmpeq_epi16(_mm256_subs_epu16(low, ascii_last), zero),
-                                 _mm256_cmpeq_epi16(_mm256_subs_epu16(low, two_byte_last), zero));
-            const __m256i high_less =
-                _mm256_add_epi16(_mm256_cmpeq_epi16(_mm256_subs_epu16(high, ascii_last), zero),
-                                 _mm256_cmpeq_epi16(_mm256_subs_epu16(high, two_byte_last), zero));
-            less = _mm256_add_epi16(less, _mm256_add_epi16(low_less, high_less));
-        }
-        const __m256i pairs = _mm256_madd_epi16(less, _mm256_set1_epi16(1));
-        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
-        done.bytes += 3 * STEP * steps;
-        done.bytes -= static_cast<std::uint64_t>(-_mm_cvtsi128_si32(sum));
-    }
-    return done;
-}
-
-std::uint64_t count_bytes(const char16_t* in, std::size_t n) {
+std::uint64_t count_bytes(const kernel_table& level, const char16_t* in, std::size_t n) {
     constexpr std::size_t BLOCK = 16;
     // Each step takes at most 4 from a 16-bit lane of the sum.
     constexpr std::size_t STEPS_PER_SUM = 8192;
@@ -165,16 +113,15 @@ std::uint64_t count_bytes(const char16_t* in, std::size_t n) {
     const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
     const __m128i ascii_last = _mm_set1_epi16(0x7F);
     const __m128i two_byte_last = _mm_set1_epi16(0x7FF);
-    const bool avx2 = __builtin_cpu_supports("avx2");
     std::uint64_t total = 0;
     std::size_t i = 0;
     while (n - i >= BLOCK) {
-        if (avx2) {
+        if (level.count_encoded_blocks != nullptr) {
             // As far as the wide steps go; here on, sixteen units at a time
             // up to the block with the surrogate that stopped them.
-            const counted wide = count_bytes_avx2(in + i, n - i);
+            const run_progress wide = level.count_encoded_blocks(in + i, n - i);
             i += wide.read;
-            total += wide.bytes;
+            total += wide.written;
             if (n - i < BLOCK) {
                 break;
             }
@@ -226,11 +173,13 @@ std::uint64_t count_bytes(const char16_t* in, std::size_t n) {
 
 conversion_result encode_utf8(const char16_t* in, std::size_t n, unsigned char* out, std::size_t capacity) {
     if (out == nullptr) {
-#if defined(__SSE2__)
-        return {conversion_status::ok, count_bytes(in, n)};
-#else
-        return encode<false>(in, n, out, capacity);
+#if defined(CPCONV_SIMD)
+        const kernel_table& level = kernels();
+        if (level.sse2) {
+            return {conversion_status::ok, count_bytes(level, in, n)};
+        }
 #endif
+        return encode<false>(in, n, out, capacity);
     }
     return encode<true>(in, n, out, capacity);
 }
