@@ -1,7 +1,7 @@
 // The main of the test programs that run at each CPU level (cpu_level_flag.h).
 #include <gtest/gtest.h>
 
-#include "tests/platform/cpu_level_flag.h"
+#include "platform/posix/code_pages/cpu_level_flag.h"
 
 int main(int argc, char** argv) {
     const int flag = take_cpu_level_flag(&argc, argv);

@@ -1,4 +1,4 @@
-#include "tests/platform/cpu_level_flag.h"
+#include "platform/posix/code_pages/cpu_level_flag.h"
 
 #include <cstdio>
 #include <cstring>
