@@ -10,10 +10,22 @@
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_VECTOR_TYPES_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_VECTOR_TYPES_H
 
+#include <cstdint>
+
 #include "platform/posix/code_pages/vector_loads.h"
 
 namespace code_pages {
 namespace {
+
+// Whether every bit of sixteen bytes is clear (SSE4.1's test where the level
+// has it).
+inline bool none16(__m128i a) {
+#if defined(CPCONV_TARGET_AVX2)
+    return _mm_testz_si128(a, a) != 0;
+#else
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF;
+#endif
+}
 
 struct vec128 {
     using reg = __m128i;
@@ -44,6 +56,28 @@ struct vec128 {
         return _mm_or_si128(_mm_andnot_si128(mask, if_clear), _mm_and_si128(mask, if_set));
     }
     static unsigned movemask8(reg a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
+    static reg sub8(reg a, reg b) { return _mm_sub_epi8(a, b); }
+    static reg subs_u8(reg a, reg b) { return _mm_subs_epu8(a, b); }
+    static reg max_u8(reg a, reg b) { return _mm_max_epu8(a, b); }
+    static reg cmpgt8(reg a, reg b) { return _mm_cmpgt_epi8(a, b); }
+    static reg xor_(reg a, reg b) { return _mm_xor_si128(a, b); }
+    // Whether every bit is clear.
+    static bool none(reg a) { return none16(a); }
+    // The sums of the bytes of each eight, as 64-bit lanes, added to sums.
+    static reg add_byte_sums(reg sums, reg bytes) {
+        return _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+    }
+    static std::uint64_t total64(reg sums) {
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    // The last sixteen bytes.
+    static __m128i last16(reg a) { return a; }
+    // The bytes K places back: the last K of before, then bytes.
+    template <int K>
+    static reg bytes_before(reg bytes, reg before) {
+        return _mm_alignr_epi8(bytes, before, 16 - K);
+    }
     // The 16-bit lanes of a and then b as bytes, saturated (signed or unsigned).
     static reg packs16(reg a, reg b) { return _mm_packs_epi16(a, b); }
     static reg packus16(reg a, reg b) { return _mm_packus_epi16(a, b); }
@@ -85,6 +119,26 @@ struct vec256 {
         return _mm256_blendv_epi8(if_clear, if_set, mask);
     }
     static unsigned movemask8(reg a) { return static_cast<unsigned>(_mm256_movemask_epi8(a)); }
+    static reg sub8(reg a, reg b) { return _mm256_sub_epi8(a, b); }
+    static reg subs_u8(reg a, reg b) { return _mm256_subs_epu8(a, b); }
+    static reg max_u8(reg a, reg b) { return _mm256_max_epu8(a, b); }
+    static reg cmpgt8(reg a, reg b) { return _mm256_cmpgt_epi8(a, b); }
+    static reg xor_(reg a, reg b) { return _mm256_xor_si256(a, b); }
+    static bool none(reg a) { return _mm256_testz_si256(a, a) != 0; }
+    static reg add_byte_sums(reg sums, reg bytes) {
+        return _mm256_add_epi64(sums, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
+    }
+    static std::uint64_t total64(reg sums) {
+        return vec128::total64(
+            _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1)));
+    }
+    static __m128i last16(reg a) { return _mm256_extracti128_si256(a, 1); }
+    // Alignment works within each half, so the bytes before each half are put
+    // together from before and the first half of bytes first.
+    template <int K>
+    static reg bytes_before(reg bytes, reg before) {
+        return _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(before, bytes, 0x21), 16 - K);
+    }
     // Packing works within each half: the bytes come out in the order 0..7,
     // 16..23, 8..15, 24..31 of the units, and packed_in_order puts them back.
     static reg packs16(reg a, reg b) { return _mm256_packs_epi16(a, b); }

@@ -29,7 +29,7 @@ constexpr std::size_t DECODE_LOOKAHEAD = 16 + 2 + 30;
 
 run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char16_t* out,
                                    std::size_t capacity) {
-    const pair_checks checks = load_checks();
+    const pair_checks<vec128> checks = load_checks<vec128>();
     const __m128i zero = _mm_setzero_si128();
     const __m128i three_lead = _mm_set1_epi8(static_cast<char>(0xE0));
     __m128i previous = zero;

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 
-
 namespace code_pages {
 
 struct run_progress {

@@ -15,7 +15,7 @@
 
 #include <cstddef>
 
-#include "platform/posix/code_pages/vector_loads.h"
+#include "platform/posix/code_pages/vector_types.h"
 
 namespace code_pages {
 namespace {
@@ -114,34 +114,35 @@ inline std::size_t units_of_lead(const unsigned char* in, std::size_t at) {
 }
 
 // The three tables in registers.
+template <typename V>
 struct pair_checks {
-    __m128i first_high;
-    __m128i first_low;
-    __m128i second_high;
+    typename V::reg first_high;
+    typename V::reg first_low;
+    typename V::reg second_high;
 };
 
-inline pair_checks load_checks() {
-    return {load(FIRST_HIGH), load(FIRST_LOW), load(SECOND_HIGH)};
+template <typename V>
+pair_checks<V> load_checks() {
+    return {V::table(FIRST_HIGH), V::table(FIRST_LOW), V::table(SECOND_HIGH)};
 }
 
-// Nonzero in the lanes of bytes that are ill-formed after the sixteen bytes
-// before them.
-inline __m128i ill_formed(const pair_checks& checks, __m128i bytes, __m128i before) {
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i before_1 = _mm_alignr_epi8(bytes, before, 15);
-    const __m128i kinds = _mm_and_si128(
-        _mm_and_si128(_mm_shuffle_epi8(checks.first_high, _mm_and_si128(_mm_srli_epi16(before_1, 4), nibble)),
-                      _mm_shuffle_epi8(checks.first_low, _mm_and_si128(before_1, nibble))),
-        _mm_shuffle_epi8(checks.second_high, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble)));
+// Nonzero in the lanes of bytes that are ill-formed after the bytes before
+// them.
+template <typename V>
+typename V::reg ill_formed(const pair_checks<V>& checks, typename V::reg bytes, typename V::reg before) {
+    using reg = typename V::reg;
+    const reg before_1 = V::template bytes_before<1>(bytes, before);
+    const reg kinds = V::and_(V::and_(V::shuffle8(checks.first_high, V::high_nibbles(before_1)),
+                                      V::shuffle8(checks.first_low, V::and_(before_1, V::set8(0x0F)))),
+                              V::shuffle8(checks.second_high, V::high_nibbles(bytes)));
     // Bit 7 where a lead two bytes back (E0..FF) or three bytes back
     // (F0..FF) asks for a third or fourth byte.
-    const __m128i before_2 = _mm_alignr_epi8(bytes, before, 14);
-    const __m128i before_3 = _mm_alignr_epi8(bytes, before, 13);
-    const __m128i asked =
-        _mm_and_si128(_mm_or_si128(_mm_subs_epu8(before_2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80))),
-                                   _mm_subs_epu8(before_3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)))),
-                      _mm_set1_epi8(static_cast<char>(0x80)));
-    return _mm_xor_si128(kinds, asked);
+    const reg asked = V::and_(
+        V::or_(
+            V::subs_u8(V::template bytes_before<2>(bytes, before), V::set8(static_cast<char>(0xE0 - 0x80))),
+            V::subs_u8(V::template bytes_before<3>(bytes, before), V::set8(static_cast<char>(0xF0 - 0x80)))),
+        V::set8(static_cast<char>(0x80)));
+    return V::xor_(kinds, asked);
 }
 
 // Nonzero where the sixteen bytes leave a sequence unfinished: a lead of two
