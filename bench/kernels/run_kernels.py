@@ -26,6 +26,9 @@ from pathlib import Path
 SOURCE = Path(__file__).resolve().parents[2]
 LEVELS = ["scalar", "sse2", "ssse3", "avx2"]
 SKIPPED_LEVEL = 77
+# Medians of the same build closer than this are not told apart, however
+# narrow their ranges: on a shared machine runs drift by a few per cent.
+NOISE = 0.05
 
 
 def build_bench(build_dir):
@@ -153,15 +156,17 @@ def main():
             base_median, base_spread = summary([v[0] for v in base])
             our_median, our_spread = summary([v[0] for v in ours])
             ratio = our_median / base_median
-            # Beyond the spread: the ranges of the two do not overlap.
-            beyond = min(v[0] for v in ours) > max(v[0] for v in base) or \
-                max(v[0] for v in ours) < min(v[0] for v in base)
+            # Beyond the spread: the ranges of the two do not overlap, and the
+            # medians differ by more than NOISE.
+            beyond = (min(v[0] for v in ours) > max(v[0] for v in base) or
+                      max(v[0] for v in ours) < min(v[0] for v in base)) and abs(ratio - 1) > NOISE
             verdict = ("faster" if ratio > 1 else "slower") if beyond else "-"
             slower += verdict == "slower"
             lines.append("%-*s%16s%16s%10.2f  %s" % (width, name, cell(base, 0, 1e9), cell(ours, 0, 1e9), ratio,
                                                     verdict))
         lines.append("")
-        lines.append("# rows slower beyond the spread: %d" % slower)
+        lines.append("# rows slower beyond the spread (ranges apart and medians more than %d%% apart): %d"
+                     % (100 * NOISE, slower))
     args.output.write_text("\n".join(lines) + "\n")
     print("wrote %s" % args.output, file=sys.stderr)
 

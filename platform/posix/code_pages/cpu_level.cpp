@@ -13,31 +13,59 @@ namespace code_pages {
 
 namespace {
 
-constexpr kernel_table SCALAR = {cpu_level::scalar, false,   nullptr, nullptr, nullptr,
-                                 nullptr,           nullptr, nullptr, nullptr, nullptr};
+// What each level hands the kernels, in the order of kernel_table's members.
+constexpr kernel_table SCALAR = {
+    cpu_level::scalar,
+    false,    // sse2
+    nullptr,  // decode_blocks
+    nullptr,  // encode_blocks
+    nullptr,  // skip_markless_blocks
+    nullptr,  // validate_count
+    nullptr,  // decode_short_forms
+    nullptr,  // decode_any_forms
+    nullptr,  // encode_short_forms
+    nullptr,  // count_encoded_blocks
+};
 
 #if defined(CPCONV_SIMD)
-constexpr kernel_table SSE2 = {cpu_level::sse2, true,    nullptr, nullptr, nullptr,
-                               nullptr,         nullptr, nullptr, nullptr, nullptr};
-#endif
+constexpr kernel_table SSE2 = {
+    cpu_level::sse2,
+    true,     // sse2
+    nullptr,  // decode_blocks
+    nullptr,  // encode_blocks
+    nullptr,  // skip_markless_blocks
+    nullptr,  // validate_count
+    nullptr,  // decode_short_forms
+    nullptr,  // decode_any_forms
+    nullptr,  // encode_short_forms
+    nullptr,  // count_encoded_blocks
+};
 
-#if defined(CPCONV_SIMD)
-constexpr kernel_table SSSE3 = {cpu_level::ssse3,
-                                true,
-                                decode_blocks_ssse3,
-                                encode_blocks_ssse3,
-                                nullptr,
-                                validate_count_ssse3,
-                                decode_short_forms_ssse3,
-                                nullptr,
-                                encode_short_forms_ssse3,
-                                nullptr};
+constexpr kernel_table SSSE3 = {
+    cpu_level::ssse3,
+    true,  // sse2
+    decode_blocks_ssse3,
+    encode_blocks_ssse3,
+    nullptr,  // skip_markless_blocks
+    validate_count_ssse3,
+    decode_short_forms_ssse3,
+    nullptr,  // decode_any_forms
+    encode_short_forms_ssse3,
+    nullptr,  // count_encoded_blocks
+};
 
-constexpr kernel_table AVX2 = {cpu_level::avx2,           true,
-                               decode_blocks_avx2,        encode_blocks_avx2,
-                               skip_markless_blocks_avx2, validate_count_avx2,
-                               decode_short_forms_avx2,   decode_any_forms_avx2,
-                               encode_short_forms_ssse3,  count_encoded_blocks_avx2};
+constexpr kernel_table AVX2 = {
+    cpu_level::avx2,
+    true,  // sse2
+    decode_blocks_avx2,
+    encode_blocks_avx2,
+    skip_markless_blocks_avx2,
+    validate_count_avx2,
+    decode_short_forms_avx2,
+    decode_any_forms_avx2,
+    encode_short_forms_ssse3,  // no wider one: the SSSE3 blocks serve
+    count_encoded_blocks_avx2,
+};
 #endif
 
 // The table of an available level.
@@ -48,8 +76,6 @@ const kernel_table* table_of(cpu_level level) {
             return &AVX2;
         case cpu_level::ssse3:
             return &SSSE3;
-#endif
-#if defined(CPCONV_SIMD)
         case cpu_level::sse2:
             return &SSE2;
 #endif
@@ -97,29 +123,20 @@ bool cpu_level_from_name(const char* name, cpu_level* level) {
 }
 
 bool cpu_level_available(cpu_level level) {
+#if defined(CPCONV_SIMD)
     switch (level) {
         case cpu_level::scalar:
-            return true;
         case cpu_level::sse2:
-#if defined(CPCONV_SIMD)
             return true;
-#else
-            return false;
-#endif
         case cpu_level::ssse3:
-#if defined(CPCONV_SIMD)
             return __builtin_cpu_supports("ssse3");
-#else
-            return false;
-#endif
         case cpu_level::avx2:
-#if defined(CPCONV_SIMD)
             return __builtin_cpu_supports("avx2");
-#else
-            return false;
-#endif
     }
     return false;
+#else
+    return level == cpu_level::scalar;
+#endif
 }
 
 const kernel_table& kernels() {

@@ -1,9 +1,9 @@
 // Converting a text that ends at its first zero unit (a length of -1) a piece
 // at a time: each piece is found and converted while it is still in the
 // cache, so the text is read from memory once instead of once to find its
-// end and once more to convert it. The 1251 sizing pass over 64 Mi units of
-// Russian text (bench/kernels) took 35.7 ms with the length found first unit
-// by unit, 15.6 ms in pieces.
+// end and once more to convert it. When this was chosen, the row
+// encode_sizing/cp1251/russian/64Mi took 35.7 ms with the length found first
+// unit by unit, and 15.6 ms in pieces.
 #ifndef CPCONV_PLATFORM_POSIX_TERMINATED_TEXT_H
 #define CPCONV_PLATFORM_POSIX_TERMINATED_TEXT_H
 

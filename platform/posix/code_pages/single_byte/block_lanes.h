@@ -10,11 +10,10 @@ namespace {
 // out[k] = table[in[k]] for every bit k of lanes (a block of LANES, 16 or
 // 32). The first such lane (the first two in a block of 32) goes without a
 // branch, the last lane again where there is none (the full table gets every
-// lane right): a third
-// of the blocks of Russian text hold one such lane (« » — ё), and a branch on
-// them was guessed wrong so often that the 1251 decoding ran at 2.3 GB/s with
-// it, 4.4 without it (bench/kernels, 1 Mi hot); in blocks of 32, two lanes so
-// took the 1251 decoding from 5.6 to 7.0 GB/s (64 Mi: 3.7 to 4.5).
+// lane right): a third of the blocks of Russian text hold one such lane
+// (« » — ё), and a branch on them was guessed wrong so often that, when this
+// was chosen, the row decode_filling/cp1251/russian/1Mi at ssse3 ran at 2.3
+// GB/s with it and 4.4 without it.
 template <unsigned LANES = 16, typename In, typename Out, typename Table>
 inline void rewrite_lanes(unsigned lanes, const In* in, Out* out, const Table* table) {
     for (unsigned unbranched = 0; unbranched < LANES / 16; ++unbranched) {

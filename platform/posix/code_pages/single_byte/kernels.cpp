@@ -16,9 +16,7 @@ namespace {
 
 // The encoding of every UTF-16 unit in one flat table, built from the page's
 // two-level table on first use (65,536 lookups, well under a millisecond).
-// One load per unit instead of two dependent ones: the 1251 filling pass ran
-// Russian text at 1.2 GB/s through the two-level table and 2.56 GB/s through
-// this one (a stand-alone loop over 4 Mi units, hot in cache).
+// One load per unit instead of two dependent ones.
 struct flat_encoding {
     unsigned char bytes[65536];
 };
@@ -59,9 +57,7 @@ constexpr std::size_t BLOCKS_FROM_UNITS = 256;
 std::size_t next_possible_mark(const single_byte_page& page, const char16_t* in, std::size_t from,
                                std::size_t n) {
     // Blocks tested without an early exit, which the compiler can turn into
-    // vector code; marks are rare, so most blocks are passed whole. Measured
-    // on 64 Mi characters of Russian text (bench/kernels, 1251 sizing pass
-    // with WC_COMPOSITECHECK): 45 ms unit by unit, 33 ms in blocks.
+    // vector code; marks are rare, so most blocks are passed whole.
     constexpr std::size_t BLOCK = 32;
     const char16_t first = page.first_mark;
     const char16_t span = static_cast<char16_t>(page.last_mark - page.first_mark);
@@ -71,9 +67,8 @@ std::size_t next_possible_mark(const single_byte_page& page, const char16_t* in,
     }
 #if defined(CPCONV_SIMD)
     if (level.sse2) {
-        // The same blocks with SSE2 by hand, as the compiler widened each unit to
-        // 32 bits: the 1251 filling pass over 1 Mi characters of ASCII text spent
-        // 41 % of its time here before (bench/kernels, perf).
+        // The same blocks with SSE2 by hand, as the compiler widened each
+        // unit to 32 bits.
         const __m128i first_lanes = _mm_set1_epi16(static_cast<short>(first));
         const __m128i span_lanes = _mm_set1_epi16(static_cast<short>(span));
         const __m128i zero = _mm_setzero_si128();
@@ -135,12 +130,14 @@ bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark
 
 void encode_run(const single_byte_page& page, const char16_t* in, std::size_t n, unsigned char* out) {
     const unsigned char* flat = flat_encoding_of(page);
-    // Whole blocks with shuffles where the processor has them (1251 filling
-    // pass over Russian text, bench/kernels: 2.36 -> 2.71 GB/s 1 Mi hot,
-    // 1.95 -> 2.02 GB/s 64 Mi; 3.8 and 2.6 with AVX2); the loop below without
-    // them, and the rest. Runs between marks that are too short to pay for
-    // the blocks' set-up go to the loop: mixed text, where marks are close,
-    // fell from 547 to 215 MB/s with every run given to the blocks.
+    // Whole blocks with shuffles at the levels that have them (row
+    // encode_filling/cp1251/russian/1Mi of bench/results/kernels.txt:
+    // [[encode_filling/cp1251/russian/1Mi:sse2]] GB/s at sse2,
+    // [[encode_filling/cp1251/russian/1Mi:ssse3]] at ssse3, [[encode_filling/cp1251/russian/1Mi:avx2]] at
+    // avx2); the loop below without them, and the rest. Runs between marks
+    // that are too short to pay for the blocks' set-up go to the loop: when
+    // that was chosen, the row encode_filling/cp1251/mixed/1Mi fell from 547
+    // to 215 MB/s with every run given to the blocks (before the AVX2 blocks).
     std::size_t i = n >= BLOCKS_FROM_UNITS ? encode_blocks(page, flat, in, n, out) : 0;
 #if defined(CPCONV_SIMD)
     if (kernels().sse2) {
@@ -156,8 +153,7 @@ void encode_run(const single_byte_page& page, const char16_t* in, std::size_t n,
             }
             // Eight bytes gathered in a register and stored at once (x86 is
             // little-endian, so byte k goes to bits 8k): one store instead of
-            // eight, which were what limited this loop (1251 filling pass over
-            // 1 Mi characters of Russian text: 1.74 GB/s byte by byte, 2.31 GB/s so).
+            // eight.
             for (unsigned half = 0; half < 16; half += 8) {
                 std::uint64_t bytes = 0;
                 for (unsigned k = 0; k < 8; ++k) {
@@ -226,15 +222,17 @@ conversion_result decode_single_byte(const single_byte_page& page, const unsigne
     }
     const std::size_t fits = std::min(n, capacity);
     const char16_t* table = page.decode;
-    // Whole blocks with shuffles where the processor has them (Russian text,
-    // bench/kernels, 1 Mi hot: 1251 3.0 -> 4.4 GB/s with SSSE3, 7.0 with
-    // AVX2, 866 3.0 -> 5.6, 7.6, KOI8-R 2.9 -> 3.4, 6.9; 64 Mi: 1251 2.55 ->
-    // 3.57, 4.5, 866 2.57 -> 4.2, 4.9, KOI8-R 2.63 -> 2.9, 4.7). The rest, or
+    // Whole blocks with shuffles at the levels that have them (rows
+    // decode_filling/PAGE/russian/1Mi of bench/results/kernels.txt, GB/s at
+    // sse2, ssse3 and avx2: 1251 [[decode_filling/cp1251/russian/1Mi:sse2]],
+    // [[decode_filling/cp1251/russian/1Mi:ssse3]], [[decode_filling/cp1251/russian/1Mi:avx2]]; 866
+    // [[decode_filling/cp866/russian/1Mi:sse2]], [[decode_filling/cp866/russian/1Mi:ssse3]],
+    // [[decode_filling/cp866/russian/1Mi:avx2]]; KOI8-R [[decode_filling/koi8r/russian/1Mi:sse2]],
+    // [[decode_filling/koi8r/russian/1Mi:ssse3]], [[decode_filling/koi8r/russian/1Mi:avx2]]). The rest, or
     // all of it without them, goes through the table:
     std::size_t i = decode_blocks(page, in, fits, out);
     // Eight lookups into a local array and one copy out, so that the compiler
-    // need not reload after each store: Russian text at 2.9 GB/s against 2.4
-    // for the plain loop (a stand-alone loop over 4 Mi bytes, hot in cache).
+    // need not reload after each store.
     for (; fits - i >= 8; i += 8) {
         char16_t units[8];
         for (unsigned k = 0; k < 8; ++k) {

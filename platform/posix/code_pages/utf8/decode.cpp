@@ -41,9 +41,7 @@ conversion_result decode(const unsigned char* in, std::size_t n, char16_t* out, 
     std::size_t i = 0;
     // Runs of one- and two-byte sequences go sixteen bytes at a time; the
     // loop below takes the sixteen bytes where such a run stops, one sequence
-    // per turn, before the runs are tried again. The sizing pass over 1 Mi
-    // characters of Russian text with a dash every forty words (bench/kernels)
-    // ran at 1.47 GB/s retrying at every sequence, at 1.80 GB/s so.
+    // per turn, before the runs are tried again.
     std::size_t one_by_one_until = 0;
     while (i < n) {
         if (i >= one_by_one_until) {
@@ -76,8 +74,7 @@ conversion_result decode(const unsigned char* in, std::size_t n, char16_t* out, 
         bool well_formed = true;
         if (b0 >= 0xC2 && b0 <= 0xDF && n - i >= 2 && (in[i + 1] & 0xC0) == 0x80) {
             // Two bytes, the form of all Cyrillic letters: well-formed as it
-            // stands. The sizing pass over the benchmark's Russian text took
-            // 363 ms through the general path, 228 ms with this one.
+            // stands, without the general path's table of lead bytes.
             code_point = ((b0 & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu);
             length = 2;
         } else if (b0 >= 0x80) {

@@ -7,6 +7,10 @@
 #include "platform/posix/code_pages/simd.h"
 #include "platform/posix/code_pages/utf8/short_runs.h"
 
+#if defined(CPCONV_SIMD)
+#include "platform/posix/code_pages/utf8/count_encoded_kernel.h"
+#endif
+
 namespace code_pages {
 
 namespace {
@@ -97,72 +101,37 @@ conversion_result encode(const char16_t* in, std::size_t n, unsigned char* out, 
 
 #if defined(CPCONV_SIMD)
 
-// The sizing pass as a vector sum: a unit takes 3 bytes, less one below
-// U+0800 and one more below U+0080, which is exact for every unit but the
-// two of a surrogate pair (4 bytes, not 6); a lone surrogate's U+FFFD takes 3
-// like any other. So a block of sixteen units with no surrogate is counted
-// by comparisons alone, and one with a surrogate by the loop above.
-// Russian text, bench/kernels: 3.06 -> 6.0..7.0 G units/s 1 Mi hot,
-// 2.52 -> 4.0..4.3 G units/s 64 Mi (medians of two runs).
+// The sizing pass: blocks without a surrogate by the vector sum of
+// count_encoded_kernel.h, a block with one by the loop above (row
+// encode_sizing/utf8/russian/1Mi of bench/results/kernels.txt:
+// [[encode_sizing/utf8/russian/1Mi:scalar:units]] G units/s at scalar,
+// [[encode_sizing/utf8/russian/1Mi:sse2:units]] at sse2).
 std::uint64_t count_bytes(const kernel_table& level, const char16_t* in, std::size_t n) {
-    constexpr std::size_t BLOCK = 16;
-    // Each step takes at most 4 from a 16-bit lane of the sum.
-    constexpr std::size_t STEPS_PER_SUM = 8192;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i surrogate_bits = _mm_set1_epi16(static_cast<short>(0xF800));
-    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
-    const __m128i ascii_last = _mm_set1_epi16(0x7F);
-    const __m128i two_byte_last = _mm_set1_epi16(0x7FF);
+    constexpr std::size_t BLOCK = vec128::BYTES;
     std::uint64_t total = 0;
     std::size_t i = 0;
     while (n - i >= BLOCK) {
+        // As far as the wide steps go, then sixteen units at a time up to the
+        // block with the surrogate that stopped them.
         if (level.count_encoded_blocks != nullptr) {
-            // As far as the wide steps go; here on, sixteen units at a time
-            // up to the block with the surrogate that stopped them.
             const run_progress wide = level.count_encoded_blocks(in + i, n - i);
             i += wide.read;
             total += wide.written;
-            if (n - i < BLOCK) {
-                break;
-            }
         }
-        __m128i less = zero;  // minus the bytes below 3 per unit
-        std::size_t steps = 0;
-        bool surrogates = false;
-        for (; steps < STEPS_PER_SUM && n - i >= BLOCK; ++steps, i += BLOCK) {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-            const __m128i any_surrogate =
-                _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(low, surrogate_bits), surrogate),
-                             _mm_cmpeq_epi16(_mm_and_si128(high, surrogate_bits), surrogate));
-            if (_mm_movemask_epi8(any_surrogate) != 0) {
-                surrogates = true;
-                break;
-            }
-            // -1 in each lane at or below the limit: unit <= limit exactly
-            // where the saturating difference is 0.
-            const __m128i low_less = _mm_add_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(low, ascii_last), zero),
-                                                   _mm_cmpeq_epi16(_mm_subs_epu16(low, two_byte_last), zero));
-            const __m128i high_less =
-                _mm_add_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(high, ascii_last), zero),
-                              _mm_cmpeq_epi16(_mm_subs_epu16(high, two_byte_last), zero));
-            less = _mm_add_epi16(less, _mm_add_epi16(low_less, high_less));
+        const run_progress narrow = count_encoded_of<vec128>(in + i, n - i);
+        i += narrow.read;
+        total += narrow.written;
+        if (n - i < BLOCK) {
+            break;
         }
-        const __m128i pairs = _mm_madd_epi16(less, _mm_set1_epi16(1));
-        const __m128i halves = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0x4E));
-        const __m128i sum = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, 0xB1));
-        total += 3 * BLOCK * steps;
-        total -= static_cast<std::uint64_t>(-_mm_cvtsi128_si32(sum));
-        if (surrogates) {
-            // The block one unit longer where it ends inside a pair, so that
-            // the pair is counted whole.
-            std::size_t span = BLOCK;
-            if (n - i > BLOCK && is_high_surrogate(in[i + BLOCK - 1]) && is_low_surrogate(in[i + BLOCK])) {
-                ++span;
-            }
-            total += encode<false>(in + i, span, nullptr, 0).count;
-            i += span;
+        // The block with a surrogate, one unit longer where it ends inside a
+        // pair, so that the pair is counted whole.
+        std::size_t span = BLOCK;
+        if (n - i > BLOCK && is_high_surrogate(in[i + BLOCK - 1]) && is_low_surrogate(in[i + BLOCK])) {
+            ++span;
         }
+        total += encode<false>(in + i, span, nullptr, 0).count;
+        i += span;
     }
     return total + encode<false>(in + i, n - i, nullptr, 0).count;
 }
