@@ -205,6 +205,8 @@ def main():
     parts.append("}  // namespace\n")
     parts.extend(descriptors)
     parts.append('static_assert(PAGE_COUNT == %d, "tables.h counts the pages written here");' % len(pages))
+    parts.append("const single_byte_page* const SINGLE_BYTE_PAGES[PAGE_COUNT] = {%s};"
+                 % ", ".join("&%s_PAGE" % name for name, _, _ in pages))
     parts.append("\n}  // namespace code_pages\n")
     output.write_text("\n".join(parts), encoding="ascii")
     print("\n".join(report))

@@ -67,8 +67,7 @@ std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in,
     if (level.decode_blocks == nullptr) {
         return 0;
     }
-    static const decode_tables TABLES[PAGE_COUNT] = {derive(CP1251_PAGE), derive(CP866_PAGE),
-                                                     derive(KOI8R_PAGE)};
+    static const std::array<decode_tables, PAGE_COUNT> TABLES = derive_for_every_page<decode_tables>(derive);
     return level.decode_blocks(TABLES[page.number], page.decode, in, n, out);
 }
 

@@ -63,8 +63,7 @@ std::size_t encode_blocks(const single_byte_page& page, const unsigned char* fla
     if (level.encode_blocks == nullptr) {
         return 0;
     }
-    static const encode_tables TABLES[PAGE_COUNT] = {derive(CP1251_PAGE), derive(CP866_PAGE),
-                                                     derive(KOI8R_PAGE)};
+    static const std::array<encode_tables, PAGE_COUNT> TABLES = derive_for_every_page<encode_tables>(derive);
     const encode_tables& tables = TABLES[page.number];
     return tables.usable ? level.encode_blocks(tables, flat, in, n, out) : 0;
 }

@@ -1256,5 +1256,6 @@ const single_byte_page CP866_PAGE = {CP866_DECODE, CP866_ENCODE_INDEX, ENCODE_BL
 const single_byte_page KOI8R_PAGE = {KOI8R_DECODE, KOI8R_ENCODE_INDEX, ENCODE_BLOCKS, KOI8R_COMPOSITIONS,
                                  196, 0x0300, 0x0328, 2};
 static_assert(PAGE_COUNT == 3, "tables.h counts the pages written here");
+const single_byte_page* const SINGLE_BYTE_PAGES[PAGE_COUNT] = {&CP1251_PAGE, &CP866_PAGE, &KOI8R_PAGE};
 
 }  // namespace code_pages

@@ -3,6 +3,7 @@
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGE_TABLES_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGE_TABLES_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,6 +41,19 @@ constexpr std::size_t PAGE_COUNT = 3;
 extern const single_byte_page CP1251_PAGE;
 extern const single_byte_page CP866_PAGE;
 extern const single_byte_page KOI8R_PAGE;
+// Every page, each at its number.
+extern const single_byte_page* const SINGLE_BYTE_PAGES[PAGE_COUNT];
+
+// The tables that the kernels derive from each page at first use, at the
+// page's number.
+template <typename Tables, typename Derive>
+std::array<Tables, PAGE_COUNT> derive_for_every_page(Derive derive) {
+    std::array<Tables, PAGE_COUNT> tables{};
+    for (std::size_t number = 0; number < PAGE_COUNT; ++number) {
+        tables[number] = derive(*SINGLE_BYTE_PAGES[number]);
+    }
+    return tables;
+}
 
 inline unsigned char encode_unit(const single_byte_page& page, char16_t unit) {
     return page.encode_blocks[page.encode_index[unit >> 8]][unit & 0xFF];
