@@ -76,14 +76,17 @@ if [ "$coverage" = 1 ]; then
     levels="scalar sse2 ssse3 avx2"
     cmake -S "$source_dir" -B "$build/coverage" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping" >/dev/null
-    cmake --build "$build/coverage" -j4 --target platform_tests \
+    cmake --build "$build/coverage" -j4 --target platform_tests cpu_level_tests \
         $(for t in $targets; do printf 'fuzz_%s_replay ' "$t"; done) >/dev/null
     rm -rf "$build/coverage/profiles"
     mkdir -p "$build/coverage/profiles"
-    objects="$build/coverage/tests/platform/platform_tests"
+    objects="$build/coverage/tests/platform/platform_tests -object=$build/coverage/tests/platform/cpu_level_tests"
     for target in $targets; do
         objects="$objects -object=$build/coverage/tests/fuzz/fuzz_${target}_replay"
     done
+    # The switch itself, at the level the program picks.
+    LLVM_PROFILE_FILE="$build/coverage/profiles/cpu_level_tests.profraw" \
+        "$build/coverage/tests/platform/cpu_level_tests" >/dev/null 2>&1
     for level in $levels; do
         status=0
         LLVM_PROFILE_FILE="$build/coverage/profiles/platform_tests_$level.profraw" \
@@ -104,15 +107,24 @@ if [ "$coverage" = 1 ]; then
     services=$(find "$posix/code_pages" -name '*.cpp' -o -name '*.h' | sort)
     # shellcheck disable=SC2086
     "$cov" report -instr-profile="$build/coverage/all.profdata" $objects $services
-    echo "Functions of the code page services that nothing ran (none is the aim):"
+    # A function of a header has a copy in each file that uses it; it counts
+    # as run when any copy ran. The packing tables are built by the compiler
+    # (constexpr), so their builders never run in a test.
+    echo "Functions of the code page services that nothing ran (the aim: the table builders alone):"
     # shellcheck disable=SC2086
     "$cov" export -instr-profile="$build/coverage/all.profdata" $objects $services |
         python3 -c '
 import json, sys
+runs = {}
 for data in json.load(sys.stdin)["data"]:
     for function in data["functions"]:
-        if function["count"] == 0 and "/code_pages/" in function["filenames"][0]:
-            print("  %s (%s)" % (function["name"], function["filenames"][0].split("/platform/")[-1]))
+        where = function["filenames"][0]
+        if "/code_pages/" in where:
+            key = (function["name"].split(":")[-1], where.split("/platform/")[-1])
+            runs[key] = runs.get(key, 0) + function["count"]
+for (name, where), count in sorted(runs.items()):
+    if count == 0:
+        print("  %s (%s)" % (name, where))
 '
     echo "The memory services:"
     # shellcheck disable=SC2086
