@@ -94,8 +94,6 @@ cpu_level best_available() {
     return best;
 }
 
-std::atomic<const kernel_table*> chosen{nullptr};
-
 }  // namespace
 
 const char* cpu_level_name(cpu_level level) {
@@ -139,13 +137,12 @@ bool cpu_level_available(cpu_level level) {
 #endif
 }
 
-const kernel_table& kernels() {
-    const kernel_table* table = chosen.load(std::memory_order_acquire);
-    if (table == nullptr) {
-        // Two threads that get here at once choose the same table.
-        table = table_of(best_available());
-        chosen.store(table, std::memory_order_release);
-    }
+std::atomic<const kernel_table*> chosen_kernels{nullptr};
+
+const kernel_table& choose_kernels() {
+    // Two threads that get here at once choose the same table.
+    const kernel_table* table = table_of(best_available());
+    chosen_kernels.store(table, std::memory_order_release);
     return *table;
 }
 
@@ -157,7 +154,7 @@ bool force_cpu_level(cpu_level level) {
     if (!cpu_level_available(level)) {
         return false;
     }
-    chosen.store(table_of(level), std::memory_order_release);
+    chosen_kernels.store(table_of(level), std::memory_order_release);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_KERNEL_TABLE_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_KERNEL_TABLE_H
 
+#include <atomic>
 #include <cstddef>
 
 #include "platform/posix/code_pages/cpu_level.h"
@@ -40,8 +41,17 @@ struct kernel_table {
     run_progress (*count_encoded_blocks)(const char16_t* in, std::size_t n);
 };
 
-// The table of the level in use.
-const kernel_table& kernels();
+// The level in use, null until the first conversion picks it (cpu_level.cpp).
+extern std::atomic<const kernel_table*> chosen_kernels;
+// Picks the level on the first conversion and returns its table.
+const kernel_table& choose_kernels();
+
+// The table of the level in use: one load once the level is picked, so that
+// the kernels may ask for it on every call.
+inline const kernel_table& kernels() {
+    const kernel_table* table = chosen_kernels.load(std::memory_order_acquire);
+    return table != nullptr ? *table : choose_kernels();
+}
 
 }  // namespace code_pages
 

@@ -54,14 +54,13 @@ constexpr std::size_t BLOCKS_FROM_UNITS = 256;
 
 // The first unit at or after from that may be a mark of one of the page's
 // compositions, or n.
-std::size_t next_possible_mark(const single_byte_page& page, const char16_t* in, std::size_t from,
-                               std::size_t n) {
+std::size_t next_possible_mark(const kernel_table& level, const single_byte_page& page, const char16_t* in,
+                               std::size_t from, std::size_t n) {
     // Blocks tested without an early exit, which the compiler can turn into
     // vector code; marks are rare, so most blocks are passed whole.
     constexpr std::size_t BLOCK = 32;
     const char16_t first = page.first_mark;
     const char16_t span = static_cast<char16_t>(page.last_mark - page.first_mark);
-    const kernel_table& level = kernels();
     if (n - from >= BLOCKS_FROM_UNITS && level.skip_markless_blocks != nullptr) {
         from = level.skip_markless_blocks(first, span, in, from, n);
     }
@@ -128,8 +127,9 @@ bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark
     return true;
 }
 
-void encode_run(const single_byte_page& page, const char16_t* in, std::size_t n, unsigned char* out) {
-    const unsigned char* flat = flat_encoding_of(page);
+// flat is the page's flat_encoding_of.
+void encode_run(const kernel_table& level, const single_byte_page& page, const unsigned char* flat,
+                const char16_t* in, std::size_t n, unsigned char* out) {
     // Whole blocks with shuffles at the levels that have them (row
     // encode_filling/cp1251/russian/1Mi of bench/results/kernels.txt:
     // [[encode_filling/cp1251/russian/1Mi:sse2]] GB/s at sse2,
@@ -140,7 +140,7 @@ void encode_run(const single_byte_page& page, const char16_t* in, std::size_t n,
     // to 215 MB/s with every run given to the blocks (before the AVX2 blocks).
     std::size_t i = n >= BLOCKS_FROM_UNITS ? encode_blocks(page, flat, in, n, out) : 0;
 #if defined(CPCONV_SIMD)
-    if (kernels().sse2) {
+    if (level.sse2) {
         // Sixteen units below 0x80 pack into their sixteen bytes, since every page
         // writes ASCII as itself; others go through the table.
         for (; n - i >= 16; i += 16) {
@@ -175,18 +175,22 @@ void encode_run(const single_byte_page& page, const char16_t* in, std::size_t n,
 template <bool WRITE>
 conversion_result encode_composing(const single_byte_page& page, const char16_t* in, std::size_t n,
                                    unsigned char* out, std::size_t capacity) {
+    // Asked once per call, not once per run: runs between marks are short in
+    // text that has marks.
+    const kernel_table& level = kernels();
+    const unsigned char* const flat = WRITE ? flat_encoding_of(page) : nullptr;
     std::uint64_t written = 0;
     std::size_t i = 0;
     while (i < n) {
-        const std::size_t mark = next_possible_mark(page, in, i + 1, n);
+        const std::size_t mark = next_possible_mark(level, page, in, i + 1, n);
         const std::size_t run_end = mark == n ? n : mark - 1;
         const std::size_t run = run_end - i;
         if (WRITE) {
             if (capacity - written < run) {
-                encode_run(page, in + i, capacity - written, out + written);
+                encode_run(level, page, flat, in + i, capacity - written, out + written);
                 return {conversion_status::insufficient_buffer, capacity};
             }
-            encode_run(page, in + i, run, out + written);
+            encode_run(level, page, flat, in + i, run, out + written);
         }
         written += run;
         i = run_end;
@@ -256,7 +260,7 @@ conversion_result encode_single_byte(const single_byte_page& page, const char16_
         return {conversion_status::ok, n};
     }
     const std::size_t fits = std::min(n, capacity);
-    encode_run(page, in, fits, out);
+    encode_run(kernels(), page, flat_encoding_of(page), in, fits, out);
     return {fits == n ? conversion_status::ok : conversion_status::insufficient_buffer, fits};
 }
 
