@@ -2,7 +2,7 @@
 // vector types, unless the build asks for none (CPCONV_SIMD=OFF in CMake
 // defines CPCONV_NO_SIMD). SSE2 is the baseline of every x86-64 build, so
 // files that use it need no target of their own; SSSE3 and AVX2 kernels are
-// in files of their own, compiled for that level (see platform/CMakeLists.txt).
+// in files of their own, each inside one target region (target_begin_*.h).
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SIMD_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_SIMD_H
 

@@ -128,8 +128,8 @@ bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark
 }
 
 // flat is the page's flat_encoding_of.
-void encode_run(const kernel_table& level, const single_byte_page& page, const unsigned char* flat,
-                const char16_t* in, std::size_t n, unsigned char* out) {
+void encode_run([[maybe_unused]] const kernel_table& level, const single_byte_page& page,
+                const unsigned char* flat, const char16_t* in, std::size_t n, unsigned char* out) {
     // Whole blocks with shuffles at the levels that have them (row
     // encode_filling/cp1251/russian/1Mi of bench/results/kernels.txt:
     // [[encode_filling/cp1251/russian/1Mi:sse2]] GB/s at sse2,
