@@ -131,13 +131,12 @@ bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark
 void encode_run([[maybe_unused]] const kernel_table& level, const single_byte_page& page,
                 const unsigned char* flat, const char16_t* in, std::size_t n, unsigned char* out) {
     // Whole blocks with shuffles at the levels that have them (row
-    // encode_filling/cp1251/russian/1Mi of bench/results/kernels.txt:
-    // [[encode_filling/cp1251/russian/1Mi:sse2]] GB/s at sse2,
-    // [[encode_filling/cp1251/russian/1Mi:ssse3]] at ssse3, [[encode_filling/cp1251/russian/1Mi:avx2]] at
-    // avx2); the loop below without them, and the rest. Runs between marks
-    // that are too short to pay for the blocks' set-up go to the loop: when
-    // that was chosen, the row encode_filling/cp1251/mixed/1Mi fell from 547
-    // to 215 MB/s with every run given to the blocks (before the AVX2 blocks).
+    // encode_filling/cp1251/russian/1Mi of bench/results/kernels.txt: 1.88
+    // GB/s at sse2, 2.19 at ssse3, 3.56 at avx2); the loop below without
+    // them, and the rest. Runs between marks that are too short to pay for
+    // the blocks' set-up go to the loop: when that was chosen, the row
+    // encode_filling/cp1251/mixed/1Mi fell from 547 to 215 MB/s with every
+    // run given to the blocks (before the AVX2 blocks).
     std::size_t i = n >= BLOCKS_FROM_UNITS ? encode_blocks(page, flat, in, n, out) : 0;
 #if defined(CPCONV_SIMD)
     if (level.sse2) {
@@ -228,12 +227,9 @@ conversion_result decode_single_byte(const single_byte_page& page, const unsigne
     const char16_t* table = page.decode;
     // Whole blocks with shuffles at the levels that have them (rows
     // decode_filling/PAGE/russian/1Mi of bench/results/kernels.txt, GB/s at
-    // sse2, ssse3 and avx2: 1251 [[decode_filling/cp1251/russian/1Mi:sse2]],
-    // [[decode_filling/cp1251/russian/1Mi:ssse3]], [[decode_filling/cp1251/russian/1Mi:avx2]]; 866
-    // [[decode_filling/cp866/russian/1Mi:sse2]], [[decode_filling/cp866/russian/1Mi:ssse3]],
-    // [[decode_filling/cp866/russian/1Mi:avx2]]; KOI8-R [[decode_filling/koi8r/russian/1Mi:sse2]],
-    // [[decode_filling/koi8r/russian/1Mi:ssse3]], [[decode_filling/koi8r/russian/1Mi:avx2]]). The rest, or
-    // all of it without them, goes through the table:
+    // sse2, ssse3 and avx2: 1251 2.66, 3.87, 6.16; 866 2.66, 4.61, 6.12;
+    // KOI8-R 2.64, 2.77, 6.07). The rest, or all of it without them, goes
+    // through the table:
     std::size_t i = decode_blocks(page, in, fits, out);
     // Eight lookups into a local array and one copy out, so that the compiler
     // need not reload after each store.

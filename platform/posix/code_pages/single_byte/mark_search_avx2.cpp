@@ -1,7 +1,6 @@
 // The search for a possible mark in blocks of 64 units, compiled for AVX2
-// (row encode_sizing/cp1251/russian/1Mi of bench/results/kernels.txt:
-// [[encode_sizing/cp1251/russian/1Mi:ssse3]] GB/s at ssse3, [[encode_sizing/cp1251/russian/1Mi:avx2]] at
-// avx2; the 64Mi row is bound by memory).
+// (row encode_sizing/cp1251/russian/1Mi of bench/results/kernels.txt: 8.70
+// GB/s at ssse3, 12.92 at avx2; the 64Mi row is bound by memory).
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)

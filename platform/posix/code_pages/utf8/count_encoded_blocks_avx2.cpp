@@ -12,9 +12,8 @@
 namespace code_pages {
 
 // count_encoded_kernel.h 32 units per step (row
-// encode_sizing/utf8/russian/1Mi of bench/results/kernels.txt:
-// [[encode_sizing/utf8/russian/1Mi:ssse3:units]] G units/s at ssse3, sixteen units per step,
-// [[encode_sizing/utf8/russian/1Mi:avx2:units]] at avx2).
+// encode_sizing/utf8/russian/1Mi of bench/results/kernels.txt: 4.62 G units/s
+// at ssse3, sixteen units per step, 9.52 at avx2).
 run_progress count_encoded_blocks_avx2(const char16_t* in, std::size_t n) {
     return count_encoded_of<vec256>(in, n);
 }

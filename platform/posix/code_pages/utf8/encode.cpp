@@ -103,9 +103,8 @@ conversion_result encode(const char16_t* in, std::size_t n, unsigned char* out, 
 
 // The sizing pass: blocks without a surrogate by the vector sum of
 // count_encoded_kernel.h, a block with one by the loop above (row
-// encode_sizing/utf8/russian/1Mi of bench/results/kernels.txt:
-// [[encode_sizing/utf8/russian/1Mi:scalar:units]] G units/s at scalar,
-// [[encode_sizing/utf8/russian/1Mi:sse2:units]] at sse2).
+// encode_sizing/utf8/russian/1Mi of bench/results/kernels.txt: 0.26 G units/s
+// at scalar, 4.61 at sse2).
 std::uint64_t count_bytes(const kernel_table& level, const char16_t* in, std::size_t n) {
     constexpr std::size_t BLOCK = vec128::BYTES;
     std::uint64_t total = 0;

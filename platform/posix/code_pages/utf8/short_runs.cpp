@@ -82,11 +82,10 @@ run_progress decode_short_run(const unsigned char* in, std::size_t n, char16_t* 
         // Any well-formed text in whole groups first, then the blocks of
         // short sequences up to the ill-formed byte that stopped them (G
         // units/s in bench/results/kernels.txt at sse2, with the blocks of
-        // short sequences alone, and at ssse3: row decode_sizing/utf8/russian/1Mi
-        // [[decode_sizing/utf8/russian/1Mi:sse2:units]],
-        // [[decode_sizing/utf8/russian/1Mi:ssse3:units]]; row decode_sizing/utf8/mixed/1Mi, with its three-
-        // and four-byte forms, [[decode_sizing/utf8/mixed/1Mi:sse2:units]],
-        // [[decode_sizing/utf8/mixed/1Mi:ssse3:units]]).
+        // short sequences alone, and at ssse3: row
+        // decode_sizing/utf8/russian/1Mi 1.69, 2.12; row
+        // decode_sizing/utf8/mixed/1Mi, with its three- and four-byte forms,
+        // 0.23, 2.17).
         const run_progress well_formed =
             level.validate_count == nullptr ? run_progress{0, 0} : level.validate_count(in, n);
         const run_progress rest = count_decoded(in + well_formed.read, n - well_formed.read);
@@ -97,10 +96,9 @@ run_progress decode_short_run(const unsigned char* in, std::size_t n, char16_t* 
     }
     // Blocks of short forms, and where they stop at a character of three
     // bytes, the blocks that check every form (with AVX2) until short forms
-    // come again (row decode_filling/utf8/russian/1Mi of bench/results/kernels.txt, G units/s:
-    // [[decode_filling/utf8/russian/1Mi:sse2:units]] at sse2, where the caller's loop does all,
-    // [[decode_filling/utf8/russian/1Mi:ssse3:units]] at ssse3 with the short forms alone,
-    // [[decode_filling/utf8/russian/1Mi:avx2:units]] at avx2).
+    // come again (row decode_filling/utf8/russian/1Mi of
+    // bench/results/kernels.txt, G units/s: 0.21 at sse2, where the caller's
+    // loop does all, 0.97 at ssse3 with the short forms alone, 1.37 at avx2).
     run_progress progress{0, 0};
     for (;;) {
         const run_progress short_forms = level.decode_short_forms(

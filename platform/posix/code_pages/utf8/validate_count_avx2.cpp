@@ -1,7 +1,7 @@
 // Checking well-formed UTF-8 and counting its units, 64 bytes per group in
 // steps of 32 (validate_count_kernel.h), compiled for AVX2 (row
-// decode_sizing/utf8/russian/1Mi of bench/results/kernels.txt: [[decode_sizing/utf8/russian/1Mi:ssse3:units]]
-// G units/s at ssse3, [[decode_sizing/utf8/russian/1Mi:avx2:units]] at avx2).
+// decode_sizing/utf8/russian/1Mi of bench/results/kernels.txt: 2.12 G units/s
+// at ssse3, 4.39 at avx2).
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
