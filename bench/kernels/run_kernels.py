@@ -11,7 +11,7 @@ With --baseline OTHER_BENCH, another build of the benchmark (for instance of the
 in the same rounds at the level it picks itself, and the report compares it with this build at that level.
 
 Usage: bench/kernels/run_kernels.py [--rounds 5] [--min-time 0.1] [--filter REGEX] [--bench PATH]
-                                    [--baseline PATH] [--output bench/results/kernels.txt]
+                                    [--baseline PATH [--baseline-label TEXT]] [--output bench/results/kernels.txt]
 """
 import argparse
 import datetime
@@ -90,6 +90,7 @@ def main():
     parser.add_argument("--bench", type=Path, help="a code_page_bench already built in Release")
     parser.add_argument("--build-dir", type=Path, default=SOURCE / "build-kernels")
     parser.add_argument("--baseline", type=Path, help="another code_page_bench to compare, at its own level")
+    parser.add_argument("--baseline-label", default="the baseline", help="what the baseline is built from")
     parser.add_argument("--output", type=Path, default=SOURCE / "bench" / "results" / "kernels.txt")
     args = parser.parse_args()
 
@@ -119,8 +120,12 @@ def main():
     command = "bench/kernels/run_kernels.py --rounds %d --min-time %g" % (args.rounds, args.min_time)
     if args.filter:
         command += " --filter '%s'" % args.filter
+    baseline_note = []
+    if args.baseline:
+        baseline_note = ['# with --baseline %s --baseline-label "%s"' % (args.baseline, args.baseline_label)]
     lines = [
         "# %s (%s)" % (command, datetime.date.today().isoformat()),
+        *baseline_note,
         "# code_page_bench built in Release; %s, %d logical processors; other work may run beside it."
         % (cpu_model(), os.cpu_count() or 0),
         "# Each figure is the median of %d runs and, after it, the spread of those runs, (max - min) / median."
@@ -144,7 +149,7 @@ def main():
         lines.append("%-*s" % (width, name) + "".join("%14s" % cell(values(level, name), 1, 1e9)
                                                      for level in levels))
     if args.baseline:
-        lines += ["", "## %s against this build at %s, GB/s" % (args.baseline.name + " (baseline)", baseline_level),
+        lines += ["", "## %s against this build at %s, GB/s" % (args.baseline_label, baseline_level),
                   "", "%-*s%16s%16s%10s  %s" % (width, "row", "baseline", "this build", "ratio", "beyond spread"),
                   "-" * (width + 58)]
         slower = 0
