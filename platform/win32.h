@@ -13,13 +13,14 @@
 #endif
 #include <windows.h>
 #else
-#include "posix/win32_types.h"
-#include "posix/win32_code_pages.h"
-#include "posix/win32_files.h"
-#include "posix/win32_memory.h"
-#include "posix/win32_time.h"
-#include "posix/win32_message_box.h"
-#include "posix/win32_console.h"
+#include "platform/posix/win32/types.h"
+#include "platform/posix/win32/last_error.h"
+#include "platform/posix/win32/code_pages.h"
+#include "platform/posix/win32/files.h"
+#include "platform/posix/win32/memory.h"
+#include "platform/posix/win32/time.h"
+#include "platform/posix/win32/message_box.h"
+#include "platform/posix/win32/console.h"
 #endif
 
 #endif

@@ -8,7 +8,11 @@
 // characters, which stays in the cache (a pass over hot memory), and 64 Mi,
 // which does not (the speed the program sees on large files).
 //
-// Run: build/bench/kernels/code_page_bench [--benchmark_filter=/1Mi]
+// Run: build/bench/kernels/code_page_bench [--cpu-level=NAME] [--benchmark_filter=/1Mi]
+// --cpu-level runs every pass at that level of the vector kernels (scalar,
+// sse2, ssse3, avx2; exit status 77 when this machine or build lacks it);
+// without it, at the level the program itself uses. The level is in the
+// report's context. bench/kernels/run_kernels.py runs every level.
 // bytes_per_second counts the text in the page's own bytes: the input of a
 // decoding, the output of an encoding, so both directions of a page compare.
 // chars_per_second counts UTF-16 units of the text.
@@ -18,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/code_pages/cpu_level.h"
+#include "platform/posix/code_pages/cpu_level_flag.h"
 #include "platform/win32.h"
 
 namespace {
@@ -117,6 +123,26 @@ sample make_sample(text_kind kind, std::size_t chars, UINT code_page) {
     return s;
 }
 
+// The four passes over a page's text run one after another, and the library
+// calls each pass several times: the last text is kept so that it is made
+// once, not at every call (a full run of every level takes minutes, not tens).
+const sample& sample_for(text_kind kind, std::size_t chars, UINT code_page) {
+    static struct {
+        text_kind kind;
+        std::size_t chars = 0;
+        UINT code_page;
+        sample text;
+    } last;
+    if (last.chars != chars || last.kind != kind || last.code_page != code_page) {
+        last.text = sample{};
+        last.text = make_sample(kind, chars, code_page);
+        last.kind = kind;
+        last.chars = chars;
+        last.code_page = code_page;
+    }
+    return last.text;
+}
+
 void report(benchmark::State& state, const sample& s) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
     state.counters["chars_per_second"] = benchmark::Counter(
@@ -124,7 +150,7 @@ void report(benchmark::State& state, const sample& s) {
 }
 
 void decode_sizing(benchmark::State& state, text_kind kind, std::size_t chars, UINT code_page) {
-    const sample s = make_sample(kind, chars, code_page);
+    const sample& s = sample_for(kind, chars, code_page);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, s.bytes.c_str(), -1, nullptr, 0));
@@ -133,7 +159,7 @@ void decode_sizing(benchmark::State& state, text_kind kind, std::size_t chars, U
 }
 
 void decode_filling(benchmark::State& state, text_kind kind, std::size_t chars, UINT code_page) {
-    const sample s = make_sample(kind, chars, code_page);
+    const sample& s = sample_for(kind, chars, code_page);
     const int units = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, s.bytes.c_str(), -1, nullptr, 0);
     std::vector<WCHAR> out(static_cast<std::size_t>(units) + 1);
     for (auto _ : state) {
@@ -145,7 +171,7 @@ void decode_filling(benchmark::State& state, text_kind kind, std::size_t chars, 
 }
 
 void encode_sizing(benchmark::State& state, text_kind kind, std::size_t chars, UINT code_page) {
-    const sample s = make_sample(kind, chars, code_page);
+    const sample& s = sample_for(kind, chars, code_page);
     for (auto _ : state) {
         benchmark::DoNotOptimize(WideCharToMultiByte(code_page, encode_flags(code_page), s.wide.c_str(), -1,
                                                      nullptr, 0, nullptr, nullptr));
@@ -154,7 +180,7 @@ void encode_sizing(benchmark::State& state, text_kind kind, std::size_t chars, U
 }
 
 void encode_filling(benchmark::State& state, text_kind kind, std::size_t chars, UINT code_page) {
-    const sample s = make_sample(kind, chars, code_page);
+    const sample& s = sample_for(kind, chars, code_page);
     const int size = WideCharToMultiByte(code_page, encode_flags(code_page), s.wide.c_str(), -1, nullptr, 0,
                                          nullptr, nullptr);
     std::vector<char> out(static_cast<std::size_t>(size) + 1);
@@ -204,6 +230,11 @@ void register_all() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int flag = take_cpu_level_flag(&argc, argv);
+    if (flag != 0) {
+        return flag;
+    }
+    benchmark::AddCustomContext("cpu_level", code_pages::cpu_level_name(code_pages::active_cpu_level()));
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -2,7 +2,8 @@
 // it runs the target once on every file named on the command line, and on
 // every file of every folder named there, so that the committed corpus and
 // the reproducers are replayed as an ordinary test. A broken property
-// aborts the process; a clean replay exits 0.
+// aborts the process; a clean replay exits 0. With --cpu-level=NAME every
+// input runs at that level of the code page services (cpu_level_flag.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "platform/posix/code_pages/cpu_level_flag.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
@@ -33,6 +36,10 @@ bool replay_file(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int flag = take_cpu_level_flag(&argc, argv);
+    if (flag != 0) {
+        return flag;
+    }
     if (LLVMFuzzerInitialize != nullptr) {
         LLVMFuzzerInitialize(&argc, &argv);
     }

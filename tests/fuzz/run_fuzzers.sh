@@ -67,28 +67,66 @@ if [ "$failed" != 0 ]; then
 fi
 
 if [ "$coverage" = 1 ]; then
+    # The corpus the fuzzers grew, replayed at every CPU level through the
+    # replay drivers, and the platform tests at every level, in one build
+    # with clang's source-based coverage: what the fuzzers and the tests
+    # reach together, level by level.
     profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata)
     cov=$(command -v llvm-cov-14 || command -v llvm-cov)
-    cmake -S "$source_dir" -B "$build/coverage" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_FUZZ=ON \
-        -DCPCONV_FUZZ_COVERAGE=ON -DCPCONV_BENCH=OFF >/dev/null
-    cmake --build "$build/coverage" -j4 --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done) >/dev/null
-    rm -f "$build"/coverage/*.profraw
-    objects="$build/coverage/tests/fuzz/fuzz_code_pages"
+    levels="scalar sse2 ssse3 avx2"
+    cmake -S "$source_dir" -B "$build/coverage" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping" >/dev/null
+    cmake --build "$build/coverage" -j4 --target platform_tests cpu_level_tests \
+        $(for t in $targets; do printf 'fuzz_%s_replay ' "$t"; done) >/dev/null
+    rm -rf "$build/coverage/profiles"
+    mkdir -p "$build/coverage/profiles"
+    objects="$build/coverage/tests/platform/platform_tests -object=$build/coverage/tests/platform/cpu_level_tests"
     for target in $targets; do
-        LLVM_PROFILE_FILE="$build/coverage/$target.profraw" "$build/coverage/tests/fuzz/fuzz_$target" -runs=0 \
-            "$build/corpus/$target" "$source_dir/tests/fuzz/corpus/$target" >/dev/null 2>&1
-        if [ "$target" != code_pages ]; then
-            objects="$objects -object=$build/coverage/tests/fuzz/fuzz_$target"
-        fi
+        objects="$objects -object=$build/coverage/tests/fuzz/fuzz_${target}_replay"
     done
-    "$profdata" merge -sparse "$build"/coverage/*.profraw -o "$build/coverage/fuzz.profdata"
-    # The code page services: the two calls, what they share, and their kernels.
+    # The switch itself, at the level the program picks.
+    LLVM_PROFILE_FILE="$build/coverage/profiles/cpu_level_tests.profraw" \
+        "$build/coverage/tests/platform/cpu_level_tests" >/dev/null 2>&1
+    for level in $levels; do
+        status=0
+        LLVM_PROFILE_FILE="$build/coverage/profiles/platform_tests_$level.profraw" \
+            "$build/coverage/tests/platform/platform_tests" --cpu-level=$level >/dev/null 2>&1 || status=$?
+        [ "$status" = 0 ] || [ "$status" = 77 ] || { echo "platform_tests failed at $level" >&2; exit 1; }
+        for target in $targets; do
+            status=0
+            LLVM_PROFILE_FILE="$build/coverage/profiles/${target}_$level.profraw" \
+                "$build/coverage/tests/fuzz/fuzz_${target}_replay" --cpu-level=$level \
+                "$build/corpus/$target" "$source_dir/tests/fuzz/corpus/$target" >/dev/null 2>&1 || status=$?
+            [ "$status" = 0 ] || [ "$status" = 77 ] || { echo "fuzz_${target}_replay failed at $level" >&2; exit 1; }
+        done
+    done
+    "$profdata" merge -sparse "$build"/coverage/profiles/*.profraw -o "$build/coverage/all.profdata"
+    # The code page services and the memory services: every file of their
+    # folders, whatever it is called.
     posix="$source_dir/platform/posix"
-    services=$(ls "$posix"/{multi_byte_to_wide_char,wide_char_to_multi_byte,conversion_call,terminated_text}.* \
-        "$posix"/*kernels*.cpp "$posix"/utf8_*.cpp)
+    services=$(find "$posix/code_pages" -name '*.cpp' -o -name '*.h' | sort)
     # shellcheck disable=SC2086
-    "$cov" report -instr-profile="$build/coverage/fuzz.profdata" $objects $services
+    "$cov" report -instr-profile="$build/coverage/all.profdata" $objects $services
+    # A function of a header has a copy in each file that uses it; it counts
+    # as run when any copy ran. The packing tables are built by the compiler
+    # (constexpr), so their builders never run in a test.
+    echo "Functions of the code page services that nothing ran (the aim: the table builders alone):"
+    # shellcheck disable=SC2086
+    "$cov" export -instr-profile="$build/coverage/all.profdata" $objects $services |
+        python3 -c '
+import json, sys
+runs = {}
+for data in json.load(sys.stdin)["data"]:
+    for function in data["functions"]:
+        where = function["filenames"][0]
+        if "/code_pages/" in where:
+            key = (function["name"].split(":")[-1], where.split("/platform/")[-1])
+            runs[key] = runs.get(key, 0) + function["count"]
+for (name, where), count in sorted(runs.items()):
+    if count == 0:
+        print("  %s (%s)" % (name, where))
+'
     echo "The memory services:"
     # shellcheck disable=SC2086
-    "$cov" report -instr-profile="$build/coverage/fuzz.profdata" $objects "$posix"/{memory,large_blocks}.cpp
+    "$cov" report -instr-profile="$build/coverage/all.profdata" $objects $(find "$posix/memory" -name '*.cpp' | sort)
 fi

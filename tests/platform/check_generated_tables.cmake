@@ -8,10 +8,10 @@ if(NOT generated EQUAL 0)
   message(FATAL_ERROR "tools/generate_tables.py failed on data/")
 endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${SOURCE_DIR}/platform/posix/code_page_tables.generated.cpp
+  COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${SOURCE_DIR}/platform/posix/code_pages/single_byte/tables.generated.cpp
   RESULT_VARIABLE differs)
 if(NOT differs EQUAL 0)
-  message(FATAL_ERROR "platform/posix/code_page_tables.generated.cpp is out of date with data/ or the generator. "
+  message(FATAL_ERROR "platform/posix/code_pages/single_byte/tables.generated.cpp is out of date with data/ or the generator. "
                       "Regenerate it from the project root with:\n"
-                      "  python3 tools/generate_tables.py data platform/posix/code_page_tables.generated.cpp")
+                      "  python3 tools/generate_tables.py data platform/posix/code_pages/single_byte/tables.generated.cpp")
 endif()

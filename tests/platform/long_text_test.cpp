@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "platform/posix/terminated_text.h"
+#include "platform/posix/code_pages/terminated_text.h"
 #include "platform/win32.h"
 #include "tests/platform/conversion_calls.h"
 #include "tests/platform/utf8_edge_cases.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/posix/code_page_tables.h"
-#include "platform/posix/message_box_text.h"
+#include "platform/posix/code_pages/single_byte/tables.h"
+#include "platform/posix/notice/message_box_text.h"
 #include "platform/win32.h"
 #include "tests/platform/code_page_oracle.h"
 #include "tests/platform/conversion_calls.h"

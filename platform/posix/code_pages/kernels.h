@@ -1,0 +1,48 @@
+// The conversion loops behind MultiByteToWideChar and WideCharToMultiByte.
+//
+// Each kernel converts exactly n input units. With a null output it only
+// counts what it would write; otherwise it writes at most capacity units and
+// reports insufficient_buffer when the whole result does not fit (what fits
+// is written, nothing past capacity). A counting call and a filling call on
+// the same input always give the same count. Kernels allocate nothing and
+// keep no state, so they can be replaced one by one by faster ones.
+#ifndef CPCONV_PLATFORM_POSIX_CODE_PAGE_KERNELS_H
+#define CPCONV_PLATFORM_POSIX_CODE_PAGE_KERNELS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/posix/code_pages/single_byte/tables.h"
+
+namespace code_pages {
+
+enum class conversion_status { ok, invalid_input, insufficient_buffer };
+
+struct conversion_result {
+    conversion_status status;
+    std::uint64_t count;  // units written (or counted); with ok, the whole result
+};
+
+// Every byte of a single-byte page decodes, so this never reports invalid_input.
+conversion_result decode_single_byte(const single_byte_page& page, const unsigned char* in, std::size_t n,
+                                     char16_t* out, std::size_t capacity);
+
+// Unit by unit through the page's table (a surrogate pair gives "??"). With
+// composite_check, a unit followed by a mark that the page's compositions
+// pair with it is written as the one byte of the precomposed character.
+conversion_result encode_single_byte(const single_byte_page& page, const char16_t* in, std::size_t n,
+                                     unsigned char* out, std::size_t capacity, bool composite_check);
+
+// Strict: the first ill-formed sequence gives invalid_input. Otherwise each
+// maximal ill-formed subpart becomes one U+FFFD. Code points above U+FFFF
+// become surrogate pairs.
+conversion_result decode_utf8(const unsigned char* in, std::size_t n, char16_t* out, std::size_t capacity,
+                              bool strict);
+
+// A surrogate pair becomes its 4-byte code point; a lone surrogate becomes
+// U+FFFD (EF BF BD). Never reports invalid_input.
+conversion_result encode_utf8(const char16_t* in, std::size_t n, unsigned char* out, std::size_t capacity);
+
+}  // namespace code_pages
+
+#endif

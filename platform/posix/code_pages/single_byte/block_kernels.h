@@ -1,0 +1,40 @@
+// The vector blocks of the single-byte pages, one file per operation and
+// level (decode_blocks_ssse3.cpp, ...), reached through the kernel table of
+// the level in use (kernel_table.h).
+//
+// The block functions convert the longest prefix of whole blocks (of 32 with
+// AVX2, then of 16), write exactly that many units or bytes and return that
+// count. They give exactly what the page's tables give, unit for unit
+// (composition is the caller's business).
+#ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_BLOCK_KERNELS_H
+#define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_BLOCK_KERNELS_H
+
+#include <cstddef>
+
+#include "platform/posix/code_pages/single_byte/decode_tables.h"
+#include "platform/posix/code_pages/single_byte/encode_tables.h"
+
+namespace code_pages {
+
+// table: the page's 256 units, for the bytes that tables does not cover.
+std::size_t decode_blocks_ssse3(const decode_tables& tables, const char16_t* table, const unsigned char* in,
+                                std::size_t n, char16_t* out);
+std::size_t decode_blocks_avx2(const decode_tables& tables, const char16_t* table, const unsigned char* in,
+                               std::size_t n, char16_t* out);
+
+// flat: the byte of every UTF-16 unit (65,536 entries), for the units that
+// tables does not cover.
+std::size_t encode_blocks_ssse3(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
+                                std::size_t n, unsigned char* out);
+std::size_t encode_blocks_avx2(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
+                               std::size_t n, unsigned char* out);
+
+// From from, blocks of 64 units up to the first block that holds a unit in
+// first_mark .. first_mark + span; returns where that block starts, or where
+// fewer than 64 units remain.
+std::size_t skip_markless_blocks_avx2(char16_t first_mark, char16_t span, const char16_t* in,
+                                      std::size_t from, std::size_t n);
+
+}  // namespace code_pages
+
+#endif

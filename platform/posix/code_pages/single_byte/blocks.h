@@ -1,0 +1,31 @@
+// Blocks of sixteen bytes or units of a single-byte page converted with a
+// few vector operations, through small tables derived from the page's own
+// tables at first use, so that no page's letters are written down twice.
+//
+// Both functions convert the longest prefix of whole blocks (of 32 with
+// AVX2, then of 16), n rounded down to a multiple of 16, write exactly that
+// many units or bytes to out and return that count. They give exactly what
+// the page's tables give, unit for unit (composition is the caller's
+// business). At a level without the blocks (below SSSE3, see
+// kernel_table.h) they convert nothing and return 0; the callers' loops then
+// do all the work.
+#ifndef CPCONV_PLATFORM_POSIX_SINGLE_BYTE_BLOCKS_H
+#define CPCONV_PLATFORM_POSIX_SINGLE_BYTE_BLOCKS_H
+
+#include <cstddef>
+
+#include "platform/posix/code_pages/single_byte/tables.h"
+
+namespace code_pages {
+
+std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in, std::size_t n,
+                          char16_t* out);
+
+// flat holds the byte of every UTF-16 unit (65,536 entries), for the few
+// units that the blocks' tables do not cover.
+std::size_t encode_blocks(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
+                          std::size_t n, unsigned char* out);
+
+}  // namespace code_pages
+
+#endif

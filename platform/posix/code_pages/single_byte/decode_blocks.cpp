@@ -1,0 +1,74 @@
+// Decoding a single-byte page in blocks: the small tables of decode_tables.h
+// derived from the page's table, and the blocks of the level in use.
+#include <cstdint>
+
+#include "platform/posix/code_pages/kernel_table.h"
+#include "platform/posix/code_pages/single_byte/blocks.h"
+#include "platform/posix/code_pages/single_byte/decode_tables.h"
+
+namespace code_pages {
+
+namespace {
+
+// The high byte that most bytes of the upper half decode to: the page's
+// alphabet (0x04, Cyrillic, for all three pages).
+unsigned char alphabet_high_byte(const single_byte_page& page) {
+    unsigned counts[256] = {};
+    unsigned char best = 0;
+    for (unsigned byte = 0x80; byte < 256; ++byte) {
+        const unsigned high = page.decode[byte] >> 8;
+        if (++counts[high] > counts[best]) best = static_cast<unsigned char>(high);
+    }
+    return best;
+}
+
+decode_tables derive(const single_byte_page& page) {
+    decode_tables tables{};
+    const unsigned char alphabet = alphabet_high_byte(page);
+    unsigned shuffled = 0;
+    for (unsigned slot = 0; slot < MAX_SHUFFLED; ++slot) {
+        tables.shuffled_chunk[slot] = NO_CHUNK;
+    }
+    for (unsigned chunk = 0; chunk < 16; ++chunk) {
+        const char16_t* units = page.decode + 16 * chunk;
+        bool same_high = true;
+        bool consecutive = true;
+        for (unsigned k = 0; k < 16; ++k) {
+            same_high = same_high && (units[k] >> 8) == (units[0] >> 8);
+            consecutive = consecutive && units[k] == units[0] + k;
+        }
+        // Shuffles cost every block, so only the alphabet gets them; the box
+        // drawing of 866 and KOI8-R goes through the table.
+        if (!same_high || (!consecutive && (shuffled == MAX_SHUFFLED || units[0] >> 8 != alphabet))) {
+            continue;
+        }
+        tables.fast[chunk] = 0xFF;
+        tables.high[chunk] = static_cast<unsigned char>(units[0] >> 8);
+        if (consecutive) {
+            // Sharing the high byte, sixteen consecutive units never carry into it.
+            tables.offset[chunk] = static_cast<unsigned char>((units[0] & 0xFF) - 16 * chunk);
+            continue;
+        }
+        tables.shuffles = true;
+        tables.shuffled_chunk[shuffled] = static_cast<unsigned char>(chunk);
+        for (unsigned k = 0; k < 16; ++k) {
+            tables.shuffled_low[shuffled][k] = static_cast<unsigned char>(units[k] & 0xFF);
+        }
+        ++shuffled;
+    }
+    return tables;
+}
+
+}  // namespace
+
+std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in, std::size_t n,
+                          char16_t* out) {
+    const kernel_table& level = kernels();
+    if (level.decode_blocks == nullptr) {
+        return 0;
+    }
+    static const std::array<decode_tables, PAGE_COUNT> TABLES = derive_for_every_page<decode_tables>(derive);
+    return level.decode_blocks(TABLES[page.number], page.decode, in, n, out);
+}
+
+}  // namespace code_pages

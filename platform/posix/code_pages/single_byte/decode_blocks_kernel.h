@@ -1,0 +1,53 @@
+// The decoding blocks of a single-byte page (decode_tables.h), written once
+// for any vector type of vector_types.h and compiled by the file of each
+// level. Converts the longest prefix of whole blocks of V::BYTES bytes and
+// returns its length.
+#ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_DECODE_BLOCKS_KERNEL_H
+#define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_DECODE_BLOCKS_KERNEL_H
+
+#include <cstddef>
+
+#include "platform/posix/code_pages/single_byte/block_lanes.h"
+#include "platform/posix/code_pages/single_byte/decode_tables.h"
+#include "platform/posix/code_pages/vector_types.h"
+
+namespace code_pages {
+namespace {
+
+template <typename V, bool SHUFFLES>
+std::size_t decode_blocks_of(const decode_tables& tables, const char16_t* table, const unsigned char* in,
+                             std::size_t n, char16_t* out) {
+    using reg = typename V::reg;
+    const reg fast = V::table(tables.fast);
+    const reg offset = V::table(tables.offset);
+    const reg high = V::table(tables.high);
+    const reg nibble = V::set8(0x0F);
+    reg shuffled_chunk[MAX_SHUFFLED];
+    reg shuffled_low[MAX_SHUFFLED];
+    for (unsigned slot = 0; slot < MAX_SHUFFLED; ++slot) {
+        shuffled_chunk[slot] = V::set8(static_cast<char>(tables.shuffled_chunk[slot]));
+        shuffled_low[slot] = V::table(tables.shuffled_low[slot]);
+    }
+    std::size_t i = 0;
+    for (; n - i >= V::BYTES; i += V::BYTES) {
+        const reg bytes = V::loadu(in + i);
+        const reg chunk = V::high_nibbles(bytes);
+        reg low = V::add8(bytes, V::shuffle8(offset, chunk));
+        if (SHUFFLES) {
+            const reg index = V::and_(bytes, nibble);
+            for (unsigned slot = 0; slot < MAX_SHUFFLED; ++slot) {
+                low = V::select(V::cmpeq8(chunk, shuffled_chunk[slot]),
+                                V::shuffle8(shuffled_low[slot], index), low);
+            }
+        }
+        V::store_units(out + i, low, V::shuffle8(high, chunk));
+        rewrite_lanes<V::BYTES>(~V::movemask8(V::shuffle8(fast, chunk)) & V::ALL_LANES, in + i, out + i,
+                                table);
+    }
+    return i;
+}
+
+}  // namespace
+}  // namespace code_pages
+
+#endif

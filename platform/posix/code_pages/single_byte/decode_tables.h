@@ -1,0 +1,34 @@
+// The small tables through which the decoding blocks of a single-byte page
+// work, derived from the page's own table at first use (decode_blocks.cpp).
+//
+// The 256 bytes of a page fall in sixteen chunks of sixteen (by their high
+// four bits). Where a chunk's units share their high byte, a byte shuffle
+// indexed by the chunk gives that high byte, and the low byte is either the
+// byte plus a constant (the chunk's units are consecutive: ASCII, 1251's and
+// 866's letters) or one more shuffle of the chunk's own sixteen low bytes
+// (KOI8-R, whose letters are not in the alphabet's order). Bytes of the
+// other chunks (« » — ё and the box drawing) are written again from the
+// page's table after the block.
+#ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_DECODE_TABLES_H
+#define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_DECODE_TABLES_H
+
+namespace code_pages {
+
+// KOI8-R needs four: its letters fill 0xC0..0xFF.
+constexpr unsigned MAX_SHUFFLED = 4;
+// A chunk number no byte has, for the shuffle slots a page leaves unused.
+constexpr unsigned char NO_CHUNK = 0x10;
+
+struct decode_tables {
+    // Each indexed by a byte's high four bits.
+    unsigned char fast[16];    // 0xFF where the chunk's bytes decode through these tables
+    unsigned char offset[16];  // low byte of the unit minus the byte, for consecutive units
+    unsigned char high[16];    // the high byte that all units of the chunk share
+    bool shuffles;             // whether any chunk needs its own shuffle
+    unsigned char shuffled_chunk[MAX_SHUFFLED];
+    unsigned char shuffled_low[MAX_SHUFFLED][16];
+};
+
+}  // namespace code_pages
+
+#endif

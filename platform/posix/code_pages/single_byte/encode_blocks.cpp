@@ -1,0 +1,71 @@
+// Encoding into a single-byte page in blocks: the small tables of
+// encode_tables.h derived from the page's tables, and the blocks of the level
+// in use.
+#include <cstdint>
+
+#include "platform/posix/code_pages/kernel_table.h"
+#include "platform/posix/code_pages/single_byte/blocks.h"
+#include "platform/posix/code_pages/single_byte/encode_tables.h"
+
+namespace code_pages {
+
+namespace {
+
+// How many bytes of the upper half decode into the window and encode back.
+unsigned bytes_in_window(const single_byte_page& page, std::uint32_t window) {
+    unsigned count = 0;
+    for (unsigned byte = 0x80; byte < 256; ++byte) {
+        const char16_t unit = page.decode[byte];
+        count += unit >= window && unit - window < WINDOW_UNITS && encode_unit(page, unit) == byte ? 1 : 0;
+    }
+    return count;
+}
+
+encode_tables derive(const single_byte_page& page) {
+    encode_tables tables{};
+    tables.usable = true;
+    for (unsigned unit = 0; unit < 0x80; ++unit) {
+        tables.usable = tables.usable && encode_unit(page, static_cast<char16_t>(unit)) == unit;
+    }
+    // Every window worth trying has a decoded unit in one of its chunks.
+    std::uint32_t best = 0x80;
+    unsigned best_count = 0;
+    for (unsigned byte = 0x80; byte < 256; ++byte) {
+        const std::uint32_t chunk_start = page.decode[byte] & ~0xFu;
+        for (std::uint32_t back = 0; back < WINDOW_UNITS; back += 16) {
+            if (chunk_start < 0x80 + back || chunk_start - back + WINDOW_UNITS > 0x10000) continue;
+            const unsigned count = bytes_in_window(page, chunk_start - back);
+            if (count > best_count) {
+                best = chunk_start - back;
+                best_count = count;
+            }
+        }
+    }
+    tables.window = static_cast<char16_t>(best);
+    tables.consecutive = true;
+    for (unsigned chunk = 0; chunk < WINDOW_CHUNKS; ++chunk) {
+        for (unsigned k = 0; k < 16; ++k) {
+            tables.bytes[chunk][k] = encode_unit(page, static_cast<char16_t>(best + 16 * chunk + k));
+            tables.consecutive =
+                tables.consecutive &&
+                tables.bytes[chunk][k] == static_cast<unsigned char>(tables.bytes[chunk][0] + k);
+        }
+        tables.offset[chunk] = static_cast<unsigned char>(tables.bytes[chunk][0] - 16 * chunk);
+    }
+    return tables;
+}
+
+}  // namespace
+
+std::size_t encode_blocks(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
+                          std::size_t n, unsigned char* out) {
+    const kernel_table& level = kernels();
+    if (level.encode_blocks == nullptr) {
+        return 0;
+    }
+    static const std::array<encode_tables, PAGE_COUNT> TABLES = derive_for_every_page<encode_tables>(derive);
+    const encode_tables& tables = TABLES[page.number];
+    return tables.usable ? level.encode_blocks(tables, flat, in, n, out) : 0;
+}
+
+}  // namespace code_pages

@@ -1,0 +1,67 @@
+// The encoding blocks of a single-byte page (encode_tables.h), written once
+// for any vector type of vector_types.h and compiled by the file of each
+// level. Converts the longest prefix of whole blocks of V::BYTES units and
+// returns its length.
+#ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_BLOCKS_KERNEL_H
+#define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_BLOCKS_KERNEL_H
+
+#include <cstddef>
+
+#include "platform/posix/code_pages/single_byte/block_lanes.h"
+#include "platform/posix/code_pages/single_byte/encode_tables.h"
+#include "platform/posix/code_pages/vector_types.h"
+
+namespace code_pages {
+namespace {
+
+template <typename V, bool CONSECUTIVE>
+std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
+                             std::size_t n, unsigned char* out) {
+    using reg = typename V::reg;
+    const reg zero = V::zero();
+    const reg window = V::set16(static_cast<short>(tables.window));
+    const reg window_last = V::set16(WINDOW_UNITS - 1);
+    const reg ascii_last = V::set16(0x7F);
+    const reg offset = V::table(tables.offset);
+    reg bytes[WINDOW_CHUNKS];
+    for (unsigned chunk = 0; chunk < WINDOW_CHUNKS; ++chunk) {
+        bytes[chunk] = V::table(tables.bytes[chunk]);
+    }
+    std::size_t i = 0;
+    for (; n - i >= V::BYTES; i += V::BYTES) {
+        const reg units_low = V::loadu(in + i);
+        const reg units_high = V::loadu(in + i + V::BYTES / 2);
+        const reg from_window_low = V::sub16(units_low, window);
+        const reg from_window_high = V::sub16(units_high, window);
+        // unit <= last, unsigned, exactly where the saturating difference is 0.
+        const reg windowed = V::packs16(V::cmpeq16(V::subs_u16(from_window_low, window_last), zero),
+                                        V::cmpeq16(V::subs_u16(from_window_high, window_last), zero));
+        const reg ascii = V::packs16(V::cmpeq16(V::subs_u16(units_low, ascii_last), zero),
+                                     V::cmpeq16(V::subs_u16(units_high, ascii_last), zero));
+        const reg index =
+            V::packus16(V::and_(from_window_low, window_last), V::and_(from_window_high, window_last));
+        reg letters;
+        if (CONSECUTIVE) {
+            const reg chunk = V::and_(V::srli16_4(index), V::set8(WINDOW_CHUNKS - 1));
+            letters = V::add8(index, V::shuffle8(offset, chunk));
+        } else {
+            const reg chunk = V::and_(index, V::set8(0x30));
+            letters = zero;
+            for (unsigned k = 0; k < WINDOW_CHUNKS; ++k) {
+                const reg mine = V::cmpeq8(chunk, V::set8(static_cast<char>(16 * k)));
+                letters = V::or_(letters, V::and_(mine, V::shuffle8(bytes[k], index)));
+            }
+        }
+        const reg result =
+            V::or_(V::and_(ascii, V::packus16(units_low, units_high)), V::and_(windowed, letters));
+        V::storeu(out + i, V::packed_in_order(result));
+        const reg covered = V::packed_in_order(V::or_(ascii, windowed));
+        rewrite_lanes<V::BYTES>(~V::movemask8(covered) & V::ALL_LANES, in + i, out + i, flat);
+    }
+    return i;
+}
+
+}  // namespace
+}  // namespace code_pages
+
+#endif

@@ -1,0 +1,25 @@
+// Encoding into a single-byte page sixteen units at a time (encode_tables.h),
+// compiled for SSSE3.
+#include "platform/posix/code_pages/simd.h"
+
+#if defined(CPCONV_SIMD)
+
+#include "platform/posix/code_pages/single_byte/block_kernels.h"
+
+#include "platform/posix/code_pages/target_begin_ssse3.h"
+
+#include "platform/posix/code_pages/single_byte/encode_blocks_kernel.h"
+
+namespace code_pages {
+
+std::size_t encode_blocks_ssse3(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
+                                std::size_t n, unsigned char* out) {
+    return tables.consecutive ? encode_blocks_of<vec128, true>(tables, flat, in, n, out)
+                              : encode_blocks_of<vec128, false>(tables, flat, in, n, out);
+}
+
+}  // namespace code_pages
+
+#include "platform/posix/code_pages/target_end.h"
+
+#endif

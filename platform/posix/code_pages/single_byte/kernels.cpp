@@ -1,0 +1,263 @@
+// Conversion loops of the single-byte pages: one table lookup per unit.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+#include "platform/posix/code_pages/kernel_table.h"
+#include "platform/posix/code_pages/kernels.h"
+#include "platform/posix/code_pages/simd.h"
+#include "platform/posix/code_pages/single_byte/blocks.h"
+
+namespace code_pages {
+
+namespace {
+
+// The encoding of every UTF-16 unit in one flat table, built from the page's
+// two-level table on first use (65,536 lookups, well under a millisecond).
+// One load per unit instead of two dependent ones.
+struct flat_encoding {
+    unsigned char bytes[65536];
+};
+
+const unsigned char* fill_flat(const single_byte_page& page, flat_encoding& flat) {
+    for (std::uint32_t unit = 0; unit < 65536; ++unit) {
+        flat.bytes[unit] = encode_unit(page, static_cast<char16_t>(unit));
+    }
+    return flat.bytes;
+}
+
+// Each page's table is filled when a run first writes that page, so a run
+// pays only for the page it writes and nothing runs before main.
+const unsigned char* flat_encoding_of(const single_byte_page& page) {
+    static flat_encoding flat[PAGE_COUNT];
+    static std::atomic<bool> filled[PAGE_COUNT];
+    static std::mutex filling;
+    if (!filled[page.number].load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(filling);
+        if (!filled[page.number].load(std::memory_order_relaxed)) {
+            fill_flat(page, flat[page.number]);
+            filled[page.number].store(true, std::memory_order_release);
+        }
+    }
+    return flat[page.number].bytes;
+}
+
+bool may_be_mark(const single_byte_page& page, char16_t unit) {
+    return static_cast<char16_t>(unit - page.first_mark) <=
+           static_cast<char16_t>(page.last_mark - page.first_mark);
+}
+
+// Runs shorter than this go unit by unit or through SSE2 alone.
+constexpr std::size_t BLOCKS_FROM_UNITS = 256;
+
+// The first unit at or after from that may be a mark of one of the page's
+// compositions, or n.
+std::size_t next_possible_mark(const kernel_table& level, const single_byte_page& page, const char16_t* in,
+                               std::size_t from, std::size_t n) {
+    // Blocks tested without an early exit, which the compiler can turn into
+    // vector code; marks are rare, so most blocks are passed whole.
+    constexpr std::size_t BLOCK = 32;
+    const char16_t first = page.first_mark;
+    const char16_t span = static_cast<char16_t>(page.last_mark - page.first_mark);
+    if (n - from >= BLOCKS_FROM_UNITS && level.skip_markless_blocks != nullptr) {
+        from = level.skip_markless_blocks(first, span, in, from, n);
+    }
+#if defined(CPCONV_SIMD)
+    if (level.sse2) {
+        // The same blocks with SSE2 by hand, as the compiler widened each
+        // unit to 32 bits.
+        const __m128i first_lanes = _mm_set1_epi16(static_cast<short>(first));
+        const __m128i span_lanes = _mm_set1_epi16(static_cast<short>(span));
+        const __m128i zero = _mm_setzero_si128();
+        while (n - from >= BLOCK) {
+            __m128i hits[BLOCK / 8];
+            for (std::size_t k = 0; k < BLOCK / 8; ++k) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from + 8 * k));
+                // unit - first <= span, unsigned, exactly where the saturating
+                // difference is 0.
+                const __m128i above = _mm_subs_epu16(_mm_sub_epi16(units, first_lanes), span_lanes);
+                hits[k] = _mm_cmpeq_epi16(above, zero);
+            }
+            if (_mm_movemask_epi8(
+                    _mm_or_si128(_mm_or_si128(hits[0], hits[1]), _mm_or_si128(hits[2], hits[3]))) != 0) {
+                // The first hit, found from the lanes rather than unit by unit.
+                for (std::size_t k = 0;; ++k) {
+                    const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(hits[k]));
+                    if (lanes != 0) {
+                        return from + 8 * k + static_cast<std::size_t>(__builtin_ctz(lanes)) / 2;
+                    }
+                }
+            }
+            from += BLOCK;
+        }
+    }
+#endif
+    // The same blocks unit by unit at the scalar level (after the SSE2
+    // blocks fewer than a block remain).
+    while (n - from >= BLOCK) {
+        unsigned hits = 0;
+        for (std::size_t k = 0; k < BLOCK; ++k) {
+            hits |= static_cast<unsigned>(static_cast<char16_t>(in[from + k] - first) <= span);
+        }
+        if (hits != 0) {
+            break;
+        }
+        from += BLOCK;
+    }
+    while (from < n && !may_be_mark(page, in[from])) {
+        ++from;
+    }
+    return from;
+}
+
+// The byte of the precomposed character for unit followed by mark, if the
+// page can write one.
+bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark, unsigned char* byte) {
+    const std::uint32_t pair = (static_cast<std::uint32_t>(unit) << 16) | mark;
+    const composition* end = page.compositions + page.composition_count;
+    const composition* found =
+        std::lower_bound(page.compositions, end, pair,
+                         [](const composition& entry, std::uint32_t key) { return entry.pair < key; });
+    if (found == end || found->pair != pair) {
+        return false;
+    }
+    *byte = found->byte;
+    return true;
+}
+
+// flat is the page's flat_encoding_of.
+void encode_run([[maybe_unused]] const kernel_table& level, const single_byte_page& page,
+                const unsigned char* flat, const char16_t* in, std::size_t n, unsigned char* out) {
+    // Whole blocks with shuffles at the levels that have them (row
+    // encode_filling/cp1251/russian/1Mi of bench/results/kernels.txt: 1.88
+    // GB/s at sse2, 2.19 at ssse3, 3.56 at avx2); the loop below without
+    // them, and the rest. Runs between marks that are too short to pay for
+    // the blocks' set-up go to the loop: when that was chosen, the row
+    // encode_filling/cp1251/mixed/1Mi fell from 547 to 215 MB/s with every
+    // run given to the blocks (before the AVX2 blocks).
+    std::size_t i = n >= BLOCKS_FROM_UNITS ? encode_blocks(page, flat, in, n, out) : 0;
+#if defined(CPCONV_SIMD)
+    if (level.sse2) {
+        // Sixteen units below 0x80 pack into their sixteen bytes, since every page
+        // writes ASCII as itself; others go through the table.
+        for (; n - i >= 16; i += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+            const __m128i above_ascii = _mm_subs_epu16(_mm_or_si128(low, high), _mm_set1_epi16(0x7F));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(above_ascii, _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+                continue;
+            }
+            // Eight bytes gathered in a register and stored at once (x86 is
+            // little-endian, so byte k goes to bits 8k): one store instead of
+            // eight.
+            for (unsigned half = 0; half < 16; half += 8) {
+                std::uint64_t bytes = 0;
+                for (unsigned k = 0; k < 8; ++k) {
+                    bytes |= static_cast<std::uint64_t>(flat[in[i + half + k]]) << (8 * k);
+                }
+                std::memcpy(out + i + half, &bytes, sizeof bytes);
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = flat[in[i]];
+    }
+}
+
+// The text goes in runs: every unit up to the one before a possible mark is
+// written by the table alone, since no mark follows it; only that last unit
+// is looked up as a pair with the mark.
+template <bool WRITE>
+conversion_result encode_composing(const single_byte_page& page, const char16_t* in, std::size_t n,
+                                   unsigned char* out, std::size_t capacity) {
+    // Asked once per call, not once per run: runs between marks are short in
+    // text that has marks.
+    const kernel_table& level = kernels();
+    const unsigned char* const flat = WRITE ? flat_encoding_of(page) : nullptr;
+    std::uint64_t written = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t mark = next_possible_mark(level, page, in, i + 1, n);
+        const std::size_t run_end = mark == n ? n : mark - 1;
+        const std::size_t run = run_end - i;
+        if (WRITE) {
+            if (capacity - written < run) {
+                encode_run(level, page, flat, in + i, capacity - written, out + written);
+                return {conversion_status::insufficient_buffer, capacity};
+            }
+            encode_run(level, page, flat, in + i, run, out + written);
+        }
+        written += run;
+        i = run_end;
+        if (i == n) {
+            break;
+        }
+        // Only the first mark after a base composes with it: after a pair the
+        // scan goes on at the unit after the mark, which is then taken on its own.
+        unsigned char byte;
+        if (find_composition(page, in[i], in[i + 1], &byte)) {
+            i += 2;
+        } else {
+            byte = encode_unit(page, in[i]);
+            i += 1;
+        }
+        if (WRITE) {
+            if (written == capacity) {
+                return {conversion_status::insufficient_buffer, written};
+            }
+            out[written] = byte;
+        }
+        ++written;
+    }
+    return {conversion_status::ok, written};
+}
+
+}  // namespace
+
+conversion_result decode_single_byte(const single_byte_page& page, const unsigned char* in, std::size_t n,
+                                     char16_t* out, std::size_t capacity) {
+    if (out == nullptr) {
+        return {conversion_status::ok, n};
+    }
+    const std::size_t fits = std::min(n, capacity);
+    const char16_t* table = page.decode;
+    // Whole blocks with shuffles at the levels that have them (rows
+    // decode_filling/PAGE/russian/1Mi of bench/results/kernels.txt, GB/s at
+    // sse2, ssse3 and avx2: 1251 2.66, 3.87, 6.16; 866 2.66, 4.61, 6.12;
+    // KOI8-R 2.64, 2.77, 6.07). The rest, or all of it without them, goes
+    // through the table:
+    std::size_t i = decode_blocks(page, in, fits, out);
+    // Eight lookups into a local array and one copy out, so that the compiler
+    // need not reload after each store.
+    for (; fits - i >= 8; i += 8) {
+        char16_t units[8];
+        for (unsigned k = 0; k < 8; ++k) {
+            units[k] = table[in[i + k]];
+        }
+        std::memcpy(out + i, units, sizeof units);
+    }
+    for (; i < fits; ++i) {
+        out[i] = table[in[i]];
+    }
+    return {fits == n ? conversion_status::ok : conversion_status::insufficient_buffer, fits};
+}
+
+conversion_result encode_single_byte(const single_byte_page& page, const char16_t* in, std::size_t n,
+                                     unsigned char* out, std::size_t capacity, bool composite_check) {
+    if (composite_check) {
+        return out == nullptr ? encode_composing<false>(page, in, n, out, capacity)
+                              : encode_composing<true>(page, in, n, out, capacity);
+    }
+    if (out == nullptr) {
+        return {conversion_status::ok, n};
+    }
+    const std::size_t fits = std::min(n, capacity);
+    encode_run(kernels(), page, flat_encoding_of(page), in, fits, out);
+    return {fits == n ? conversion_status::ok : conversion_status::insufficient_buffer, fits};
+}
+
+}  // namespace code_pages

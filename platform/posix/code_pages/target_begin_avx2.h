@@ -1,0 +1,13 @@
+// Opens the region of a file compiled for AVX2: every function from here to
+// target_end.h may use its instructions. Include it after the standard
+// headers and the declarations that other files share, and only in files
+// whose functions are called through the kernel table of a level that has
+// AVX2. No include guard: each file opens one region.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+#define CPCONV_TARGET_SSSE3 1
+#define CPCONV_TARGET_AVX2 1

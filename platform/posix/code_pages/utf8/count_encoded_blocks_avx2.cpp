@@ -1,0 +1,25 @@
+// The sizing pass of UTF-8 encoding 32 units per step, compiled for AVX2.
+#include "platform/posix/code_pages/simd.h"
+
+#if defined(CPCONV_SIMD)
+
+#include "platform/posix/code_pages/utf8/block_kernels.h"
+
+#include "platform/posix/code_pages/target_begin_avx2.h"
+
+#include "platform/posix/code_pages/utf8/count_encoded_kernel.h"
+
+namespace code_pages {
+
+// count_encoded_kernel.h 32 units per step (row
+// encode_sizing/utf8/russian/1Mi of bench/results/kernels.txt: 4.62 G units/s
+// at ssse3, sixteen units per step, 9.52 at avx2).
+run_progress count_encoded_blocks_avx2(const char16_t* in, std::size_t n) {
+    return count_encoded_of<vec256>(in, n);
+}
+
+}  // namespace code_pages
+
+#include "platform/posix/code_pages/target_end.h"
+
+#endif
