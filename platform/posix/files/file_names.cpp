@@ -33,10 +33,7 @@ bool flush_directory_of(const char* path) {
 }
 
 // What is left of a move once the file is at `destination`.
-BOOL finish_move(const char* destination, DWORD flags) {
-    if ((flags & MOVEFILE_WRITE_THROUGH) && !flush_directory_of(destination)) {
-        return posix_files::fail_from_errno(ERROR_WRITE_FAULT);
-    }
+BOOL finish_move() {
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -188,13 +185,13 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
             return posix_files::fail_from_errno(ERROR_ACCESS_DENIED);
         }
         if (placed) {
-            return finish_move(destination, dwFlags);
+            return finish_move();
         }
     }
     if (rename(lpExistingFileName, destination) != 0) {
         return posix_files::fail_from_errno(ERROR_ACCESS_DENIED);
     }
-    return finish_move(destination, dwFlags);
+    return finish_move();
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {

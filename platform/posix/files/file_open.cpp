@@ -37,11 +37,9 @@ int open_flags_for(DWORD access, DWORD disposition, bool* valid) {
         case CREATE_NEW:
             return flags | O_CREAT | O_EXCL;
         case CREATE_ALWAYS:
-        case OPEN_ALWAYS:
             // CREATE_ALWAYS cuts the file only after the lock is held.
             return flags | O_CREAT;
         case OPEN_EXISTING:
-        case TRUNCATE_EXISTING:
             return flags;
         default:
             *valid = false;
@@ -117,6 +115,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
     (void)lpSecurityAttributes;
     (void)hTemplateFile;
+    (void)dwFlagsAndAttributes;  // FILE_ATTRIBUTE_NORMAL is all a file here can have
     bool valid = false;
     const int flags = open_flags_for(dwDesiredAccess, dwCreationDisposition, &valid);
     if (lpFileName == nullptr || !valid) {
@@ -151,7 +150,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     if (fstat(fd, &info) != 0) {
         return fail_open(fd, posix_files::error_from_errno(errno, ERROR_ACCESS_DENIED));
     }
-    if (S_ISDIR(info.st_mode) && !(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
+    if (S_ISDIR(info.st_mode)) {
         return fail_open(fd, ERROR_ACCESS_DENIED);
     }
     const bool regular = S_ISREG(info.st_mode);
@@ -160,7 +159,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
             return fail_open(fd, ERROR_SHARING_VIOLATION);
         }
     }
-    const bool cut = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
+    const bool cut = dwCreationDisposition == CREATE_ALWAYS;
     if (cut && regular && ftruncate(fd, 0) != 0) {
         return fail_open(fd, posix_files::error_from_errno(errno, ERROR_ACCESS_DENIED));
     }

@@ -12,8 +12,8 @@
 // dwDesiredAccess: GENERIC_READ, GENERIC_WRITE, both, or 0 (the handle can
 // only be asked about the file: GetFileType, GetFileSize,
 // GetFinalPathNameByHandleA). dwCreationDisposition: CREATE_NEW,
-// CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS or TRUNCATE_EXISTING. New files get
-// 0666 less the umask. A directory opens only with FILE_FLAG_BACKUP_SEMANTICS.
+// CREATE_ALWAYS or OPEN_EXISTING. New files get 0666 less the umask. A
+// directory never opens.
 // Returns INVALID_HANDLE_VALUE when the file cannot be opened, is locked by
 // another handle (ERROR_SHARING_VIOLATION), or CREATE_NEW finds it existing.
 //
@@ -84,9 +84,8 @@ BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName
 // Renames a file. A symbolic link at the new name is followed, also when it
 // dangles: the file takes the name the link leads to (a loop fails with
 // ERROR_PATH_NOT_FOUND; a name on another file system fails too). Without
-// MOVEFILE_REPLACE_EXISTING it fails when that name exists; with
-// MOVEFILE_WRITE_THROUGH the directory entry is made durable before it
-// returns. A directory, or a link to one, is never replaced.
+// MOVEFILE_REPLACE_EXISTING it fails when that name exists. A directory, or a
+// link to one, is never replaced.
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 
 // Deletes a file; a new file still unnamed (see CreateFileA), open or not,
