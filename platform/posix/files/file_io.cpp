@@ -128,9 +128,8 @@ ssize_t write_without_sigpipe(int fd, const char* data, std::size_t count) {
 
 // A large write to a regular file goes, in whole 4 KiB blocks, straight from
 // the buffer to the device (O_DIRECT): no copy into the page cache, and the
-// flush that follows has no dirty pages left to write. 112 MiB written and
-// flushed took 257 ms through the page cache and 112 ms this way, 900 MiB
-// 1.94 s and 0.86 s (a stand-alone measurement on the benchmark machine).
+// flush that follows has no dirty pages left to write. Smaller writes keep
+// the usual path, where the page cache costs little.
 constexpr DWORD DIRECT_WRITE_MIN = DWORD{16} << 20;
 constexpr DWORD DIRECT_BLOCK = 4096;
 
