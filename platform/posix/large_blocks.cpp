@@ -6,6 +6,9 @@
 #include <mutex>
 
 #include <sys/mman.h>
+#include <time.h>
+
+#include "platform/posix/memory/page_size_choice.h"
 
 namespace large_blocks {
 
@@ -31,6 +34,7 @@ constexpr std::size_t MOST_BLOCKS = 16;
 struct mapping {
     void* base;
     std::size_t length;
+    std::size_t small_from;  // huge pages before this offset, 4 KiB pages from it
 };
 
 // Constant-initialised: nothing here runs before main.
@@ -38,17 +42,50 @@ std::mutex guard;
 mapping in_use[MOST_BLOCKS];
 mapping spare;  // the block given back last, kept for the next request
 
-// Backs length bytes at base, which must be mapped, with memory now. On the
-// benchmark machine (a virtual one) 1 GiB populated at once in huge pages
-// took 0.09 s when the memory had just been used and up to 1 s when the host
-// had to back it anew; in 4 KiB pages about 0.41 s either way, and about 1 s
-// touched page by page. A whole run on 512 MiB (CP_1251 to UTF8) took 1.8 to
-// 2.6 s with huge pages, 2.8 to 2.9 s without. Kernels without
+// Monotonic nanoseconds, to time a piece of a block as it is populated.
+std::int64_t now_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// Backs length bytes at at with memory now. Kernels without
 // MADV_POPULATE_WRITE (before Linux 5.14) refuse it with EINVAL, and the
 // pages then come on first touch.
-bool populate(void* base, std::size_t length) {
-    madvise(base, length, MADV_HUGEPAGE);
-    return madvise(base, length, MADV_POPULATE_WRITE) == 0 || errno == EINVAL;
+bool populate_now(char* at, std::size_t length) {
+    return length == 0 || madvise(at, length, MADV_POPULATE_WRITE) == 0 || errno == EINVAL;
+}
+
+// Backs length bytes at base, which must be mapped, with memory now: in huge
+// pages one piece at a time while they are cheap, the rest at once in 4 KiB
+// pages once page_size_choice finds them dear (or when huge is false).
+// small_from gets the offset where the 4 KiB pages begin (length where there
+// are none). On the benchmark machine (a virtual one) 1 GiB populated at once
+// in huge pages took 0.09 s when the memory had just been used and up to 1.5 s
+// when the host had to back it anew; in 4 KiB pages 0.34 to 0.41 s either
+// way, and about 1 s touched page by page.
+bool populate(void* base, std::size_t length, bool huge, std::size_t* small_from) {
+    char* const start = static_cast<char*>(base);
+    std::size_t done = 0;
+    if (huge && page_size_choice::huge_next()) {
+        madvise(start, length, MADV_HUGEPAGE);
+        while (done < length && page_size_choice::huge_next()) {
+            const std::size_t piece =
+                length - done < page_size_choice::PIECE ? length - done : page_size_choice::PIECE;
+            const std::int64_t began = now_ns();
+            if (!populate_now(start + done, piece)) {
+                return false;
+            }
+            page_size_choice::note_huge_piece(now_ns() - began, piece);
+            done += piece;
+        }
+    }
+    *small_from = done;
+    if (done == length) {
+        return true;
+    }
+    madvise(start + done, length - done, MADV_NOHUGEPAGE);
+    return populate_now(start + done, length - done);
 }
 
 // An unpopulated mapping of length bytes that starts on a huge page, so that
@@ -70,39 +107,65 @@ void* map_aligned(std::size_t length) {
 
 mapping map_fresh(std::size_t length) {
     void* base = map_aligned(length);
+    std::size_t small_from = 0;
     if (base == nullptr) {
-        return {nullptr, 0};
+        return {nullptr, 0, 0};
     }
-    if (!populate(base, length)) {
+    if (!populate(base, length, true, &small_from)) {
         munmap(base, length);
-        return {nullptr, 0};
+        return {nullptr, 0, 0};
     }
-    return {base, length};
+    return {base, length, small_from};
+}
+
+// Moves the pages of block to the front of the mapping at to, its huge and
+// its 4 KiB pages apart: they are two mappings to the kernel, and kernels
+// before 6.17 move only one at a time. Where the second move fails the first
+// is undone, and block stays where it was.
+bool move_pages(const mapping& block, char* to) {
+    char* const from = static_cast<char*>(block.base);
+    const std::size_t huge_part = block.small_from;
+    const std::size_t small_part = block.length - block.small_from;
+    if (huge_part != 0 &&
+        mremap(from, huge_part, huge_part, MREMAP_MAYMOVE | MREMAP_FIXED, to) == MAP_FAILED) {
+        return false;
+    }
+    if (small_part != 0 && mremap(from + huge_part, small_part, small_part, MREMAP_MAYMOVE | MREMAP_FIXED,
+                                  to + huge_part) == MAP_FAILED) {
+        if (huge_part != 0) {
+            mremap(to, huge_part, huge_part, MREMAP_MAYMOVE | MREMAP_FIXED, from);
+        }
+        return false;
+    }
+    return true;
 }
 
 // The spare block made length bytes long: cut, or grown by fresh pages
 // (mremap moves the pages it has to their new place, it copies nothing). Fresh pages are zero;
-// the old ones are zeroed here when asked.
+// the old ones are zeroed here when asked. A block that has 4 KiB pages
+// grows by 4 KiB pages, so that its huge pages stay in front.
 mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
     mapping block = spare;
     if (block.length > length) {
         munmap(static_cast<char*>(block.base) + length, block.length - length);
+        block.small_from = block.small_from < length ? block.small_from : length;
     } else if (block.length < length) {
         // The old pages move to the front of a fresh aligned mapping.
-        void* base = map_aligned(length);
+        char* base = static_cast<char*>(map_aligned(length));
         if (base == nullptr) {
-            return {nullptr, 0};
+            return {nullptr, 0, 0};
         }
-        if (mremap(block.base, block.length, block.length, MREMAP_MAYMOVE | MREMAP_FIXED, base) ==
-            MAP_FAILED) {
+        if (!move_pages(block, base)) {
             munmap(base, length);
-            return {nullptr, 0};
+            return {nullptr, 0, 0};
         }
-        if (!populate(static_cast<char*>(base) + block.length, length - block.length)) {
-            spare = {base, length};
-            return {nullptr, 0};
+        spare = {base, length, block.small_from};
+        const bool all_huge = block.small_from == block.length;
+        std::size_t small_from = 0;
+        if (!populate(base + block.length, length - block.length, all_huge, &small_from)) {
+            return {nullptr, 0, 0};
         }
-        block.base = base;
+        block = {base, length, all_huge ? block.length + small_from : block.small_from};
     }
     if (zeroed) {
         // Rewriting memory that is mapped already took 23 ms per GiB on the
@@ -110,8 +173,8 @@ mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
         // fortieth of faulting in 4 KiB pages (a stand-alone measurement).
         std::memset(block.base, 0, bytes < block.length ? bytes : block.length);
     }
-    spare = {nullptr, 0};
-    return {block.base, length};
+    spare = {nullptr, 0, 0};
+    return {block.base, length, block.small_from};
 }
 
 mapping* free_slot() {
@@ -126,7 +189,7 @@ mapping* free_slot() {
 void drop_spare() {
     if (spare.base != nullptr) {
         munmap(spare.base, spare.length);
-        spare = {nullptr, 0};
+        spare = {nullptr, 0, 0};
     }
 }
 
@@ -147,7 +210,7 @@ void* take(std::size_t bytes, bool zeroed) {
     if (slot == nullptr) {
         return nullptr;
     }
-    mapping block{nullptr, 0};
+    mapping block{nullptr, 0, 0};
     if (spare.base != nullptr) {
         block = reuse_spare(length, bytes, zeroed);
     }
@@ -175,7 +238,7 @@ bool give_back(void* block) {
                 drop_spare();
                 spare = slot;
             }
-            slot = {nullptr, 0};
+            slot = {nullptr, 0, 0};
             return true;
         }
     }
