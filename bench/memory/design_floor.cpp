@@ -2,7 +2,8 @@
 // no conversion in it. It reads the input whole into a block of its own, makes
 // a sizing pass over it (reads it), fills a wide block of two bytes per unit
 // from it, makes a sizing pass over the wide block, grows the input block into
-// the output block (its pages move, fresh ones are added past them), fills the
+// the output block (its pages move and are cleared, as every block the run
+// takes is zero-filled, and fresh ones are added past them), fills the
 // output from the wide block and writes the output with O_DIRECT, as the run
 // does. The passes only move memory: every byte of their source is read and
 // every byte of their destination written, at the speed of the memory.
@@ -71,14 +72,16 @@ char* fresh_block(std::size_t bytes) {
     return block != nullptr && populate(block, length) ? block : nullptr;
 }
 
-// The input block, length bytes of pages, grown to bytes: cut, or moved to
-// the front of a larger mapping with fresh pages past it.
+// The input block, length bytes of pages, grown to bytes and zero-filled, as
+// the run asks for every block: cut, or moved to the front of a larger
+// mapping with fresh pages past it; the old pages are cleared.
 char* grown_block(char* block, std::size_t length, std::size_t bytes) {
     const std::size_t new_length = rounded_up(bytes, HUGE_PAGE);
     if (new_length <= length) {
         if (new_length < length) {
             munmap(block + new_length, length - new_length);
         }
+        std::memset(block, 0, bytes);
         return block;
     }
     char* base = map_aligned(new_length);
@@ -86,6 +89,7 @@ char* grown_block(char* block, std::size_t length, std::size_t bytes) {
         !populate(base + length, new_length - length)) {
         return nullptr;
     }
+    std::memset(base, 0, length);
     return base;
 }
 
