@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     huge_pages = std::strcmp(argv[1], "huge") == 0;
     const std::size_t wide_bytes = 2 * (std::strtoull(argv[4], nullptr, 10) + 1);
     const std::size_t output_bytes = std::strtoull(argv[5], nullptr, 10);
-    double step[7] = {};
+    double step[8] = {};
     auto start = clock_type::now();
 
     const int fd = open(argv[2], O_RDONLY | O_CLOEXEC);
@@ -214,19 +214,21 @@ int main(int argc, char** argv) {
     if (output == nullptr) {
         return fail("the output block");
     }
-    sum += fill_pass(wide, wide_bytes, output, output_bytes);
     step[5] = ms_since(start);
+    start = clock_type::now();
+    sum += fill_pass(wide, wide_bytes, output, output_bytes);
+    step[6] = ms_since(start);
 
     start = clock_type::now();
     if (!write_output(argv[3], output, output_bytes)) {
         return fail("writing the output");
     }
-    step[6] = ms_since(start);
+    step[7] = ms_since(start);
 
     std::printf(
         "%s pages: read input %.1f, sizing %.1f, wide block %.1f, filling %.1f, sizing %.1f, "
-        "output block and filling %.1f, write %.1f ms (sum %llu)\n",
-        argv[1], step[0], step[1], step[2], step[3], step[4], step[5], step[6],
+        "output block %.1f, filling %.1f, write %.1f ms (sum %llu)\n",
+        argv[1], step[0], step[1], step[2], step[3], step[4], step[5], step[6], step[7],
         static_cast<unsigned long long>(sum % 10));
     return 0;
 }
