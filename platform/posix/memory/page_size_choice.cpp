@@ -22,11 +22,14 @@ std::atomic<bool> huge_pages_dear{false};
 // give back, and neither size made reading or writing a populated block
 // faster (stand-alone measurements of 1 GiB blocks). The break-even is
 // therefore about 0.45 ms per MiB, 0.9 ms for one huge page: well apart from
-// both states, so that one piece tells them apart.
+// both states (single huge pages took 0.06 to 0.33 ms after a process freed
+// its huge pages, 2.1 to 3.2 ms after ten seconds of quiet), so that one
+// piece tells them apart. Only a whole huge page counts: the last piece of a
+// block may be a few 4 KiB pages, whose cost is mostly that of the call.
 bool dearer_than_small_pages(std::int64_t nanoseconds, std::size_t bytes) {
     constexpr std::int64_t BREAK_EVEN_NS_PER_MIB = 450000;
-    return nanoseconds > 0 && static_cast<std::uint64_t>(nanoseconds) * (std::uint64_t{1} << 20) >
-                                  static_cast<std::uint64_t>(BREAK_EVEN_NS_PER_MIB) * bytes;
+    return bytes == PIECE && static_cast<std::uint64_t>(nanoseconds) * (std::uint64_t{1} << 20) >
+                                 static_cast<std::uint64_t>(BREAK_EVEN_NS_PER_MIB) * bytes;
 }
 
 }  // namespace
