@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <emmintrin.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,15 +94,21 @@ char* grown_block(char* block, std::size_t length, std::size_t bytes) {
     return base;
 }
 
-// Reads every byte; the sum keeps the reads.
+// Reads every byte, 64 bytes per step in four independent sums, at the speed
+// of the memory; the sum keeps the reads.
 std::uint64_t read_pass(const char* source, std::size_t bytes) {
-    std::uint64_t sum = 0;
+    __m128i sums[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
     std::size_t at = 0;
-    for (; at + 8 <= bytes; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, source + at, 8);
-        sum += word;
+    for (; at + 64 <= bytes; at += 64) {
+        for (int lane = 0; lane < 4; ++lane) {
+            sums[lane] = _mm_add_epi64(
+                sums[lane], _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at + 16 * lane)));
+        }
     }
+    std::uint64_t words[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words),
+                     _mm_add_epi64(_mm_add_epi64(sums[0], sums[1]), _mm_add_epi64(sums[2], sums[3])));
+    std::uint64_t sum = words[0] + words[1];
     for (; at < bytes; ++at) {
         sum += static_cast<unsigned char>(source[at]);
     }

@@ -12,13 +12,15 @@ rounds, this script times:
   - for each case (every direction of the peers' table at 64 MiB, CP_1251 to UTF8 and KOI8 to DOS at 512 MiB):
     the design floor (bench/memory/design_floor: the run's memory work alone) in huge pages and in 4 KiB pages,
     cpconv, iconv and uconv, each as a whole process on the same file, outputs new;
+  - at 512 MiB also the run with its page size forced (bench/memory/run_steps --huge, --small);
   - cp of the 512 MiB file, for scale,
 
 and prints the medians (all values in brackets), cpconv's time over the better floor and over the fastest peer
-in each state.
+in each state; then, once in each state, the time of each step of the 512 MiB runs of the floor and of the
+run (run_steps), to show where the time goes.
 
-  memory_state.py --cpconv PATH --fresh-blocks PATH --design-floor PATH [--work DIR] [--rounds N] [--idle S]
-                  [--sizes 64,512]
+  memory_state.py --cpconv PATH --fresh-blocks PATH --design-floor PATH --run-steps PATH [--work DIR]
+                  [--rounds N] [--idle S] [--sizes 64,512]
 """
 
 import argparse
@@ -37,6 +39,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 CASES_512 = [("russian", "cp1251", "utf8", False), ("russian", "koi8", "dos", False)]
 PROGRAMS = ["floor huge", "floor small", "cpconv", "iconv", "uconv"]
+FORCED = ["run huge", "run small"]
 STATES = ["idle", "recycled"]
 
 
@@ -79,20 +82,37 @@ def case_argvs(args, work, size_mib, direction):
     }
     for tool in ("cpconv", "iconv", "uconv"):
         argvs[tool] = (tools[tool][0], outs[tool])
+    run = [os.path.abspath(args.run_steps)] + tools["cpconv"][0][1:]
+    argvs["run huge"] = (run[:1] + ["--huge"] + run[1:], outs["cpconv"])
+    argvs["run small"] = (run[:1] + ["--small"] + run[1:], outs["cpconv"])
+    argvs["run chosen"] = (run, outs["cpconv"])
     compare.warm(input_path)
     return input_path, argvs
+
+
+def enter(state, args):
+    if state == "idle":
+        time.sleep(args.idle)
+    else:
+        block_ms(args.fresh_blocks, 2048, "--huge")
 
 
 def in_state(state, args, argv, output):
     """One timed run in the given memory state, its output new."""
     compare.remove(output)
-    if state == "idle":
-        time.sleep(args.idle)
-    else:
-        block_ms(args.fresh_blocks, 2048, "--huge")
+    enter(state, args)
     ms = timed(argv)
     compare.remove(output)
     return ms
+
+
+def steps_in_state(state, args, argv, output):
+    """The step times that one run in the given state prints."""
+    compare.remove(output)
+    enter(state, args)
+    printed = subprocess.run(argv, capture_output=True, text=True, check=True).stdout.strip()
+    compare.remove(output)
+    return printed
 
 
 def summary(values):
@@ -104,6 +124,7 @@ def main():
     parser.add_argument("--cpconv", required=True)
     parser.add_argument("--fresh-blocks", required=True, help="bench/memory/fresh_blocks of the same build")
     parser.add_argument("--design-floor", required=True, help="bench/memory/design_floor of the same build")
+    parser.add_argument("--run-steps", required=True, help="bench/memory/run_steps of the same build")
     parser.add_argument("--work", default=os.path.join(ROOT, "build-bench"), help="corpora and outputs go here")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--idle", type=float, default=8, help="seconds of quiet that count as idle")
@@ -118,17 +139,21 @@ def main():
             cases.append((size, direction) + case_argvs(args, args.work, size, direction))
 
     blocks = {key: [] for key in ("huge idle", "huge recycled", "chosen idle", "chosen recycled")}
+    def programs(size):
+        return PROGRAMS + (FORCED if size >= 512 else [])
+
     figures = {(size, direction[:3], program, state): [] for size, direction, _, _ in cases
-               for program in PROGRAMS for state in STATES}
+               for program in programs(size) for state in STATES}
     cp = []
     for round_number in range(args.rounds):
         for pages, label in (("--huge", "huge"), (None, "chosen")):
-            time.sleep(args.idle)
-            blocks[f"{label} idle"].append(block_ms(args.fresh_blocks, 1024, pages))
-            blocks[f"{label} recycled"].append(block_ms(args.fresh_blocks, 1024, pages))
+            for state in STATES:
+                enter(state, args)
+                blocks[f"{label} {state}"].append(block_ms(args.fresh_blocks, 1024, pages))
         for size, direction, input_path, argvs in cases:
             # The order of the programs turns from round to round.
-            order = PROGRAMS[round_number % len(PROGRAMS):] + PROGRAMS[:round_number % len(PROGRAMS)]
+            names = programs(size)
+            order = names[round_number % len(names):] + names[:round_number % len(names)]
             for program in order:
                 argv, output = argvs[program]
                 for state in STATES:
@@ -150,13 +175,21 @@ def main():
         label = f"{size} MiB {compare.direction_label(*direction[:3])}"
         print(f"# {label}")
         for state in STATES:
-            median = {p: statistics.median(figures[(size, direction[:3], p, state)]) for p in PROGRAMS}
-            for program in PROGRAMS:
+            median = {p: statistics.median(figures[(size, direction[:3], p, state)]) for p in programs(size)}
+            for program in programs(size):
                 print(f"{state:9} {program:12} {summary(figures[(size, direction[:3], program, state)])}")
             floor = min(median["floor huge"], median["floor small"])
             peer = min(median["iconv"], median["uconv"])
             print(f"{state:9} cpconv / better floor {median['cpconv'] / floor:.2f}, "
                   f"cpconv / fastest peer {median['cpconv'] / peer:.2f}")
+    print("# the steps of one run in each state, ms")
+    for size, direction, _, argvs in cases:
+        if size < 512:
+            continue
+        for state in STATES:
+            for program in ("floor huge", "floor small", "run chosen"):
+                printed = steps_in_state(state, args, *argvs[program])
+                print(f"{size} MiB {compare.direction_label(*direction[:3])} {state:9} {program:11} {printed}")
     return 0
 
 
