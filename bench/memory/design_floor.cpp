@@ -20,8 +20,10 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <emmintrin.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -97,8 +99,10 @@ char* grown_block(char* block, std::size_t length, std::size_t bytes) {
 // Reads every byte, 64 bytes per step in four independent sums, at the speed
 // of the memory; the sum keeps the reads.
 std::uint64_t read_pass(const char* source, std::size_t bytes) {
-    __m128i sums[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    std::uint64_t sum = 0;
     std::size_t at = 0;
+#if defined(__SSE2__)
+    __m128i sums[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
     for (; at + 64 <= bytes; at += 64) {
         for (int lane = 0; lane < 4; ++lane) {
             sums[lane] = _mm_add_epi64(
@@ -108,7 +112,8 @@ std::uint64_t read_pass(const char* source, std::size_t bytes) {
     std::uint64_t words[2];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(words),
                      _mm_add_epi64(_mm_add_epi64(sums[0], sums[1]), _mm_add_epi64(sums[2], sums[3])));
-    std::uint64_t sum = words[0] + words[1];
+    sum = words[0] + words[1];
+#endif
     for (; at < bytes; ++at) {
         sum += static_cast<unsigned char>(source[at]);
     }
