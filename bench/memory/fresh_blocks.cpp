@@ -2,13 +2,16 @@
 // GlobalAlloc of a zero-filled block of each size given (in MiB), and one
 // rewrite of the block once it is there. Each size is taken and given back in
 // turn, so give one size per process to time memory the process never had.
+// --huge or --small forces the page size of the fresh memory; by default it
+// is chosen as the run chooses it.
 //
-//   fresh_blocks MIB...
+//   fresh_blocks [--huge|--small] MIB...
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/memory/page_size_choice.h"
 #include "platform/win32.h"
 
 namespace {
@@ -20,11 +23,17 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s MIB...\n", argv[0]);
+    int first = 1;
+    if (argc > 1 && (std::strcmp(argv[1], "--huge") == 0 || std::strcmp(argv[1], "--small") == 0)) {
+        page_size_choice::force(argv[1][2] == 'h' ? page_size_choice::pages::HUGE_PAGES
+                                                  : page_size_choice::pages::SMALL_PAGES);
+        first = 2;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: %s [--huge|--small] MIB...\n", argv[0]);
         return 2;
     }
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         const SIZE_T mib = std::strtoul(argv[i], nullptr, 10);
         const SIZE_T bytes = mib << 20;
         const auto start = std::chrono::steady_clock::now();

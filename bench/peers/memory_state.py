@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
-"""How much of a large conversion is the machine's memory, not the program.
+"""How much of a large conversion is the machine's memory, and how close cpconv comes to what its design costs.
 
 On a virtual machine that gives the memory its guest frees back to the host (free page reporting), the first
 touch of memory that the guest has not used lately costs the host's page faults as well, several times the cost
-of memory freed a moment ago. A large conversion takes about four bytes of fresh memory per input byte, so its
-time depends on what ran just before it. This script times, in rounds:
+of memory freed a moment ago, and most of all in huge pages. A large conversion takes about four bytes of fresh
+memory per input byte, so its time depends on what ran just before it. Every figure is taken in two states:
+"idle" after some seconds of quiet, and "recycled" right after another process freed 2 GiB of huge pages. In
+rounds, this script times:
 
-  - a fresh 1 GiB block (bench/memory/fresh_blocks) after the machine has been idle, and again right after
-    another process has freed 1 GiB;
-  - cpconv on the 512 MiB Russian corpus (CP_1251 to UTF8) in the same two states;
-  - cp on the same file, for scale,
+  - a fresh 1 GiB block (bench/memory/fresh_blocks), in huge pages and as the run chooses its pages;
+  - for each case (every direction of the peers' table at 64 MiB, CP_1251 to UTF8 and KOI8 to DOS at 512 MiB):
+    the design floor (bench/memory/design_floor: the run's memory work alone) in huge pages and in 4 KiB pages,
+    cpconv, iconv and uconv, each as a whole process on the same file, outputs new;
+  - at 512 MiB also the run with its page size forced (bench/memory/run_steps --huge, --small);
+  - cp of the 512 MiB file, for scale,
 
-and prints the medians.
+and prints the medians (all values in brackets), cpconv's time over the better floor and over the fastest peer
+in each state; then, once in each state, the time of each step of the 512 MiB runs of the floor and of the
+run (run_steps), to show where the time goes.
 
-  memory_state.py --cpconv PATH --fresh-blocks PATH [--work DIR] [--rounds N] [--idle SECONDS]
+  memory_state.py --cpconv PATH --fresh-blocks PATH --design-floor PATH --run-steps PATH [--work DIR]
+                  [--rounds N] [--idle S] [--sizes 64,512]
 """
 
 import argparse
@@ -24,67 +31,165 @@ import subprocess
 import sys
 import time
 
+import compare
 import corpora
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
+CASES_512 = [("russian", "cp1251", "utf8", False), ("russian", "koi8", "dos", False)]
+PROGRAMS = ["floor huge", "floor small", "cpconv", "iconv", "uconv"]
+FORCED = ["run huge", "run small"]
+STATES = ["idle", "recycled"]
+
+
+def block_ms(fresh_blocks, mib, pages=None):
+    argv = [fresh_blocks] + ([pages] if pages else []) + [str(mib)]
+    report = subprocess.run(argv, capture_output=True, text=True, check=True).stdout
+    return float(re.search(r"GlobalAlloc ([0-9.]+) ms", report).group(1))
+
 
 def timed(argv):
-    """Wall seconds of one detached run with its streams on /dev/null; the run must succeed."""
-    with open(os.devnull, "r+b") as null:
-        start = time.perf_counter()
-        subprocess.run(argv, stdin=null, stdout=null, stderr=null, start_new_session=True, check=True)
-        return time.perf_counter() - start
+    wall, status = compare.run_once(argv, None, None)
+    if status != 0:
+        raise SystemExit(f"failed ({status}): {' '.join(argv)}")
+    return wall * 1000
 
 
-def block_ms(fresh_blocks, mib):
-    report = subprocess.run([fresh_blocks, str(mib)], capture_output=True, text=True, check=True).stdout
-    return float(re.search(r"GlobalAlloc ([0-9.]+) ms", report).group(1))
+def wide_units(path, source):
+    """The UTF-16 units the run decodes the file into, with the terminator."""
+    with open(path, "rb") as f:
+        return len(f.read().decode(corpora.SETS[source]).encode("utf-16-le")) // 2 + 1
+
+
+def case_argvs(args, work, size_mib, direction):
+    kind, source, destination, substitute = direction
+    suffix = "utf8" if kind in ("ascii", "mixed") else source
+    input_path = corpora.corpus_path(os.path.join(work, "corpora"), kind, size_mib, suffix)
+    out_dir = os.path.join(work, "out", "memory-state")
+    os.makedirs(out_dir, exist_ok=True)
+    tools, outs = compare.commands(os.path.abspath(args.cpconv), source, destination, substitute, input_path,
+                                   out_dir)
+    compare.remove(outs["cpconv"])
+    timed(tools["cpconv"][0])
+    output_bytes = os.path.getsize(outs["cpconv"])
+    floor_out = os.path.join(out_dir, "out.floor")
+    floor = [os.path.abspath(args.design_floor), None, input_path, floor_out, str(wide_units(input_path, source)),
+             str(output_bytes)]
+    argvs = {
+        "floor huge": (floor[:1] + ["huge"] + floor[2:], floor_out),
+        "floor small": (floor[:1] + ["small"] + floor[2:], floor_out),
+    }
+    for tool in ("cpconv", "iconv", "uconv"):
+        argvs[tool] = (tools[tool][0], outs[tool])
+    run = [os.path.abspath(args.run_steps)] + tools["cpconv"][0][1:]
+    argvs["run huge"] = (run[:1] + ["--huge"] + run[1:], outs["cpconv"])
+    argvs["run small"] = (run[:1] + ["--small"] + run[1:], outs["cpconv"])
+    argvs["run chosen"] = (run, outs["cpconv"])
+    compare.warm(input_path)
+    return input_path, argvs
+
+
+def enter(state, args):
+    if state == "idle":
+        time.sleep(args.idle)
+    else:
+        block_ms(args.fresh_blocks, 2048, "--huge")
+
+
+def in_state(state, args, argv, output):
+    """One timed run in the given memory state, its output new."""
+    compare.remove(output)
+    enter(state, args)
+    ms = timed(argv)
+    compare.remove(output)
+    return ms
+
+
+def steps_in_state(state, args, argv, output):
+    """The step times that one run in the given state prints."""
+    compare.remove(output)
+    enter(state, args)
+    printed = subprocess.run(argv, capture_output=True, text=True, check=True).stdout.strip()
+    compare.remove(output)
+    return printed
+
+
+def summary(values):
+    return f"{statistics.median(values):7.0f} ({', '.join(f'{v:.0f}' for v in values)})"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cpconv", required=True)
     parser.add_argument("--fresh-blocks", required=True, help="bench/memory/fresh_blocks of the same build")
+    parser.add_argument("--design-floor", required=True, help="bench/memory/design_floor of the same build")
+    parser.add_argument("--run-steps", required=True, help="bench/memory/run_steps of the same build")
     parser.add_argument("--work", default=os.path.join(ROOT, "build-bench"), help="corpora and outputs go here")
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--idle", type=float, default=8, help="seconds of quiet that count as idle")
+    parser.add_argument("--sizes", default="64,512")
     args = parser.parse_args()
 
-    corpora.build(os.path.join(args.work, "corpora"), [512])
-    source = corpora.corpus_path(os.path.join(args.work, "corpora"), "russian", 512, "cp1251")
-    output = os.path.join(args.work, "out", "memory-state")
-    os.makedirs(os.path.dirname(output), exist_ok=True)
-    with open(source, "rb") as f:
-        while f.read(64 << 20):
-            pass
-    convert = [os.path.abspath(args.cpconv), "CP_1251", "UTF8", source, output]
+    sizes = [int(s) for s in args.sizes.split(",")]
+    corpora.build(os.path.join(args.work, "corpora"), sizes)
+    cases = []
+    for size in sizes:
+        for direction in compare.DIRECTIONS if size < 512 else CASES_512:
+            cases.append((size, direction) + case_argvs(args, args.work, size, direction))
 
-    figures = {key: [] for key in ("block idle", "block recycled", "cpconv idle", "cpconv recycled", "cp")}
-    for _ in range(args.rounds):
-        time.sleep(args.idle)
-        figures["block idle"].append(block_ms(args.fresh_blocks, 1024))
-        figures["block recycled"].append(block_ms(args.fresh_blocks, 1024))
-        time.sleep(args.idle)
-        if os.path.exists(output):
-            os.remove(output)
-        figures["cpconv idle"].append(timed(convert) * 1000)
-        os.remove(output)
-        block_ms(args.fresh_blocks, 2048)
-        figures["cpconv recycled"].append(timed(convert) * 1000)
-        os.remove(output)
-        figures["cp"].append(timed(["cp", source, output]) * 1000)
-        os.remove(output)
+    blocks = {key: [] for key in ("huge idle", "huge recycled", "chosen idle", "chosen recycled")}
+    def programs(size):
+        return PROGRAMS + (FORCED if size >= 512 else [])
 
-    median = {key: statistics.median(values) for key, values in figures.items()}
+    figures = {(size, direction[:3], program, state): [] for size, direction, _, _ in cases
+               for program in programs(size) for state in STATES}
+    cp = []
+    for round_number in range(args.rounds):
+        for pages, label in (("--huge", "huge"), (None, "chosen")):
+            for state in STATES:
+                enter(state, args)
+                blocks[f"{label} {state}"].append(block_ms(args.fresh_blocks, 1024, pages))
+        for size, direction, input_path, argvs in cases:
+            # The order of the programs turns from round to round.
+            names = programs(size)
+            order = names[round_number % len(names):] + names[:round_number % len(names)]
+            for program in order:
+                argv, output = argvs[program]
+                for state in STATES:
+                    figures[(size, direction[:3], program, state)].append(in_state(state, args, argv, output))
+            if size == sizes[-1] and direction == CASES_512[0]:
+                out = os.path.join(args.work, "out", "memory-state", "out.cp")
+                compare.remove(out)
+                cp.append(timed(["cp", input_path, out]))
+                compare.remove(out)
+
     print(f"# {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {args.rounds} rounds, idle = {args.idle:g} s "
-          f"of quiet, recycled = right after another process freed the memory; medians (all values)")
-    for key, values in figures.items():
-        print(f"{key:16} {median[key]:8.0f} ms   ({', '.join(f'{v:.0f}' for v in values)})")
-    print(f"fresh 1 GiB block: {median['block idle'] / median['block recycled']:.1f}x dearer after idle; "
-          f"cpconv 512 MiB: {median['cpconv idle'] / median['cp']:.1f}x cp after idle, "
-          f"{median['cpconv recycled'] / median['cp']:.1f}x cp on recycled memory")
+          f"of quiet, recycled = right after another process freed 2 GiB of huge pages; medians in ms (all values)")
+    print("# fresh 1 GiB block (GlobalAlloc, zero-filled)")
+    for key, values in blocks.items():
+        print(f"block {key:16} {summary(values)}")
+    if cp:
+        print(f"cp 512 MiB             {summary(cp)}")
+    for size, direction, _, _ in cases:
+        label = f"{size} MiB {compare.direction_label(*direction[:3])}"
+        print(f"# {label}")
+        for state in STATES:
+            median = {p: statistics.median(figures[(size, direction[:3], p, state)]) for p in programs(size)}
+            for program in programs(size):
+                print(f"{state:9} {program:12} {summary(figures[(size, direction[:3], program, state)])}")
+            floor = min(median["floor huge"], median["floor small"])
+            peer = min(median["iconv"], median["uconv"])
+            print(f"{state:9} cpconv / better floor {median['cpconv'] / floor:.2f}, "
+                  f"cpconv / fastest peer {median['cpconv'] / peer:.2f}")
+    print("# the steps of one run in each state, ms")
+    for size, direction, _, argvs in cases:
+        if size < 512:
+            continue
+        for state in STATES:
+            for program in ("floor huge", "floor small", "run chosen"):
+                printed = steps_in_state(state, args, *argvs[program])
+                print(f"{size} MiB {compare.direction_label(*direction[:3])} {state:9} {program:11} {printed}")
     return 0
 
 

@@ -5,11 +5,13 @@
 // block must be zero-filled when GMEM_ZEROINIT asks for it and must never
 // share a byte with another live block: each block is filled with a tag of
 // its own, and every step checks the tags of all live blocks at their ends
-// and on every page between.
+// and on every page between. The program runs once with each choice of page
+// size for fresh memory.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/posix/memory/page_size_choice.h"
 #include "platform/win32.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -61,9 +63,7 @@ bool all_zero(const unsigned char* bytes, std::size_t size) {
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void run_program(const std::uint8_t* data, std::size_t size) {
     live_block live[MOST_LIVE] = {};
     unsigned char next_tag = 1;
     std::size_t oldest = 0;
@@ -106,5 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (live_block& block : live) {
         GlobalFree(block.bytes);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using page_size_choice::pages;
+    const pages choices[] = {pages::MEASURED, pages::HUGE_PAGES, pages::SMALL_PAGES};
+    for (const pages choice : choices) {
+        page_size_choice::force(choice);
+        run_program(data, size);
+    }
+    page_size_choice::force(pages::MEASURED);
     return 0;
 }

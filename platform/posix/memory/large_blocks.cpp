@@ -6,6 +6,9 @@
 #include <mutex>
 
 #include <sys/mman.h>
+#include <time.h>
+
+#include "platform/posix/memory/page_size_choice.h"
 
 namespace large_blocks {
 
@@ -15,10 +18,10 @@ constexpr std::size_t PAGE = 4096;
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 
 // The length to map for a block: whole huge pages, except that a last part
-// of less than a quarter of one goes in small pages. Populating a 2 MiB huge
-// page took about 0.2 ms here, 4 KiB pages about 0.5 ms per MiB
-// (a stand-alone measurement), so a tail of 512 KiB or more is cheaper as
-// a whole huge page.
+// of less than a quarter of one goes in small pages. While huge pages are
+// cheap a whole one costs about what a quarter of it in 4 KiB pages does
+// (0.11 to 0.15 against 0.30 to 0.41 ms per MiB: page_size_choice.cpp), so a
+// tail of 512 KiB or more is no dearer as a whole huge page.
 std::size_t mapped_length(std::size_t bytes) {
     const std::size_t tail = bytes % HUGE_PAGE;
     const std::size_t granule = tail == 0 || tail >= HUGE_PAGE / 4 ? HUGE_PAGE : PAGE;
@@ -31,6 +34,7 @@ constexpr std::size_t MOST_BLOCKS = 16;
 struct mapping {
     void* base;
     std::size_t length;
+    std::size_t small_from;  // huge pages before this offset, 4 KiB pages from it
 };
 
 // Constant-initialised: nothing here runs before main.
@@ -38,17 +42,50 @@ std::mutex guard;
 mapping in_use[MOST_BLOCKS];
 mapping spare;  // the block given back last, kept for the next request
 
-// Backs length bytes at base, which must be mapped, with memory now. On the
-// benchmark machine (a virtual one) 1 GiB populated at once in huge pages
-// took 0.09 s when the memory had just been used and up to 1 s when the host
-// had to back it anew; in 4 KiB pages about 0.41 s either way, and about 1 s
-// touched page by page. A whole run on 512 MiB (CP_1251 to UTF8) took 1.8 to
-// 2.6 s with huge pages, 2.8 to 2.9 s without. Kernels without
+// Monotonic nanoseconds, to time a piece of a block as it is populated.
+std::int64_t now_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// Backs length bytes at at with memory now. Kernels without
 // MADV_POPULATE_WRITE (before Linux 5.14) refuse it with EINVAL, and the
 // pages then come on first touch.
-bool populate(void* base, std::size_t length) {
-    madvise(base, length, MADV_HUGEPAGE);
-    return madvise(base, length, MADV_POPULATE_WRITE) == 0 || errno == EINVAL;
+bool populate_now(char* at, std::size_t length) {
+    return length == 0 || madvise(at, length, MADV_POPULATE_WRITE) == 0 || errno == EINVAL;
+}
+
+// Backs length bytes at base, which must be mapped, with memory now: in huge
+// pages one piece at a time while they are cheap, the rest at once in 4 KiB
+// pages once page_size_choice finds them dear (or when huge is false).
+// small_from gets the offset where the 4 KiB pages begin (length where there
+// are none). On the benchmark machine (a virtual one) 1 GiB populated at once
+// in huge pages took 0.09 s when the memory had just been used and up to 1.5 s
+// when the host had to back it anew; in 4 KiB pages 0.34 to 0.41 s either
+// way, and about 1 s touched page by page.
+bool populate(void* base, std::size_t length, bool huge, std::size_t* small_from) {
+    char* const start = static_cast<char*>(base);
+    std::size_t done = 0;
+    if (huge && page_size_choice::huge_next()) {
+        madvise(start, length, MADV_HUGEPAGE);
+        while (done < length && page_size_choice::huge_next()) {
+            const std::size_t piece =
+                length - done < page_size_choice::PIECE ? length - done : page_size_choice::PIECE;
+            const std::int64_t began = now_ns();
+            if (!populate_now(start + done, piece)) {
+                return false;
+            }
+            page_size_choice::note_huge_piece(now_ns() - began, piece);
+            done += piece;
+        }
+    }
+    *small_from = done;
+    if (done == length) {
+        return true;
+    }
+    madvise(start + done, length - done, MADV_NOHUGEPAGE);
+    return populate_now(start + done, length - done);
 }
 
 // An unpopulated mapping of length bytes that starts on a huge page, so that
@@ -70,57 +107,84 @@ void* map_aligned(std::size_t length) {
 
 mapping map_fresh(std::size_t length) {
     void* base = map_aligned(length);
+    std::size_t small_from = 0;
     if (base == nullptr) {
-        return {nullptr, 0};
+        return {nullptr, 0, 0};
     }
-    if (!populate(base, length)) {
+    if (!populate(base, length, true, &small_from)) {
         munmap(base, length);
-        return {nullptr, 0};
+        return {nullptr, 0, 0};
     }
-    return {base, length};
+    return {base, length, small_from};
 }
 
-// A block made length bytes long, its content kept: cut, or grown by fresh
-// zero pages. mremap moves the pages it has to their new place and copies
-// nothing, so growing never holds the old block and a new one at once. On
-// failure `block` is as it was and {nullptr, 0} is returned.
-mapping resized(mapping block, std::size_t length) {
-    if (block.length > length) {
-        munmap(static_cast<char*>(block.base) + length, block.length - length);
-        return {block.base, length};
+// Moves the pages of block to the front of the mapping at to, its huge and
+// its 4 KiB pages apart: they are two mappings to the kernel, and kernels
+// before 6.17 move only one at a time. Where the second move fails the first
+// is undone, and block stays where it was.
+bool move_pages(const mapping& block, char* to) {
+    char* const from = static_cast<char*>(block.base);
+    const std::size_t huge_part = block.small_from;
+    const std::size_t small_part = block.length - block.small_from;
+    if (huge_part != 0 &&
+        mremap(from, huge_part, huge_part, MREMAP_MAYMOVE | MREMAP_FIXED, to) == MAP_FAILED) {
+        return false;
     }
-    if (block.length == length) {
-        return block;
+    if (small_part != 0 && mremap(from + huge_part, small_part, small_part, MREMAP_MAYMOVE | MREMAP_FIXED,
+                                  to + huge_part) == MAP_FAILED) {
+        if (huge_part != 0) {
+            mremap(to, huge_part, huge_part, MREMAP_MAYMOVE | MREMAP_FIXED, from);
+        }
+        return false;
     }
-    // The fresh pages are had first, behind room for the old ones, which
-    // then move in front of them.
-    void* base = map_aligned(length);
+    return true;
+}
+
+// Makes *block length bytes long, its content kept: cut, or grown by fresh
+// zero pages behind the old ones. The fresh pages are had first, behind room
+// for the old ones, which mremap then moves in front of them: it copies
+// nothing, so growing never holds the old block and a new one at once. A
+// block that has 4 KiB pages grows by 4 KiB pages, so that its huge pages
+// stay in front. On failure *block is as it was, where it was.
+bool resize_mapping(mapping* block, std::size_t length) {
+    if (block->length > length) {
+        munmap(static_cast<char*>(block->base) + length, block->length - length);
+        block->length = length;
+        block->small_from = block->small_from < length ? block->small_from : length;
+        return true;
+    }
+    if (block->length == length) {
+        return true;
+    }
+    char* const base = static_cast<char*>(map_aligned(length));
     if (base == nullptr) {
-        return {nullptr, 0};
+        return false;
     }
-    if (!populate(static_cast<char*>(base) + block.length, length - block.length) ||
-        mremap(block.base, block.length, block.length, MREMAP_MAYMOVE | MREMAP_FIXED, base) == MAP_FAILED) {
+    const bool all_huge = block->small_from == block->length;
+    std::size_t small_from = 0;
+    if (!populate(base + block->length, length - block->length, all_huge, &small_from) ||
+        !move_pages(*block, base)) {
         munmap(base, length);
-        return {nullptr, 0};
+        return false;
     }
-    return {base, length};
+    *block = {base, length, all_huge ? block->length + small_from : block->small_from};
+    return true;
 }
 
 // The spare block made length bytes long. Fresh pages are zero; the old
 // ones are zeroed here when asked.
 mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
-    const mapping block = resized(spare, length);
-    if (block.base == nullptr) {
-        return {nullptr, 0};
+    mapping block = spare;
+    if (!resize_mapping(&block, length)) {
+        return {nullptr, 0, 0};
     }
     if (zeroed) {
-        // Rewriting memory that is mapped already took 23 ms per GiB on the
-        // benchmark machine: a quarter of populating fresh huge pages, a
-        // fortieth of faulting in 4 KiB pages (a stand-alone measurement).
+        // Rewriting memory that is mapped already costs far less than
+        // mapping fresh pages in either size: the reason to keep the spare.
         std::memset(block.base, 0, bytes < block.length ? bytes : block.length);
     }
-    spare = {nullptr, 0};
-    return {block.base, length};
+    spare = {nullptr, 0, 0};
+    return block;
 }
 
 mapping* free_slot() {
@@ -135,7 +199,7 @@ mapping* free_slot() {
 void drop_spare() {
     if (spare.base != nullptr) {
         munmap(spare.base, spare.length);
-        spare = {nullptr, 0};
+        spare = {nullptr, 0, 0};
     }
 }
 
@@ -156,7 +220,7 @@ void* take(std::size_t bytes, bool zeroed) {
     if (slot == nullptr) {
         return nullptr;
     }
-    mapping block{nullptr, 0};
+    mapping block{nullptr, 0, 0};
     if (spare.base != nullptr) {
         block = reuse_spare(length, bytes, zeroed);
     }
@@ -182,10 +246,11 @@ void* resize(void* block, std::size_t bytes, bool* served) {
     for (mapping& slot : in_use) {
         if (block != nullptr && slot.base == block) {
             *served = true;
-            const mapping grown = resized(slot, mapped_length(bytes));
-            if (grown.base != nullptr) {
-                slot = grown;
+            mapping grown = slot;
+            if (!resize_mapping(&grown, mapped_length(bytes))) {
+                return nullptr;
             }
+            slot = grown;
             return grown.base;
         }
     }
@@ -203,7 +268,7 @@ bool give_back(void* block) {
                 drop_spare();
                 spare = slot;
             }
-            slot = {nullptr, 0};
+            slot = {nullptr, 0, 0};
             return true;
         }
     }

@@ -2,9 +2,11 @@
 //
 // The first touch of fresh memory is what a large conversion spends most of
 // its time on (its blocks are 2.7 to 4.75 times the size of its input), so
-// these blocks are mapped with transparent huge pages and populated at once,
-// and the block that is given back is kept and reused for the next request:
-// the run releases its input block just before it takes its output block.
+// these blocks are populated when they are taken: in transparent huge pages
+// while those are cheap, in 4 KiB pages populated at once when the machine
+// makes huge pages dear (memory/page_size_choice.h), and the block that is
+// given back is kept and reused for the next request: the run releases its
+// input block just before it takes its output block.
 #ifndef CPCONV_PLATFORM_POSIX_LARGE_BLOCKS_H
 #define CPCONV_PLATFORM_POSIX_LARGE_BLOCKS_H
 

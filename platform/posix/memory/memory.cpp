@@ -7,7 +7,8 @@
 #include "platform/win32.h"
 
 // Small blocks come from the C library; large ones from large_blocks, which
-// maps them with huge pages and reuses the one given back last.
+// maps them with huge pages while those are cheap and reuses the one given
+// back last.
 HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
     const bool zeroed = (uFlags & GMEM_ZEROINIT) != 0;
     void* block = nullptr;

@@ -1,0 +1,170 @@
+// GlobalAlloc's large blocks with each choice of page size: a block is
+// zero-filled when asked, holds what was written into it while other blocks
+// come and go, and reuses the block given back last (cut, or grown with the
+// old pages in front); each choice gives the pages it says, and a block of
+// both sizes moves whole when it grows.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/posix/memory/page_size_choice.h"
+#include "platform/win32.h"
+
+namespace {
+
+using page_size_choice::pages;
+
+const std::size_t MIB = std::size_t{1} << 20;
+
+// The KiB of huge pages that back the mappings lying in [base, base + bytes).
+std::size_t huge_kib_in(const void* base, std::size_t bytes) {
+    const auto low = reinterpret_cast<std::uintptr_t>(base);
+    const std::uintptr_t high = low + bytes;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    std::size_t kib = 0;
+    while (std::getline(smaps, line)) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        char dash = 0;
+        std::istringstream fields(line);
+        if (fields >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = start >= low && end <= high;
+        } else if (inside && line.rfind("AnonHugePages:", 0) == 0) {
+            kib += std::stoul(line.substr(std::strlen("AnonHugePages:")));
+        }
+    }
+    return kib;
+}
+
+bool huge_pages_available() {
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(setting, modes);
+    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+}
+
+bool all_bytes_are(const unsigned char* bytes, std::size_t size, unsigned char value) {
+    for (std::size_t at = 0; at < size; ++at) {
+        if (bytes[at] != value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+unsigned char* take(std::size_t bytes, bool zeroed) {
+    return static_cast<unsigned char*>(GlobalAlloc(zeroed ? GMEM_ZEROINIT : GMEM_FIXED, bytes));
+}
+
+class LargeBlocks : public testing::TestWithParam<pages> {
+  protected:
+    void SetUp() override { page_size_choice::force(GetParam()); }
+    void TearDown() override { page_size_choice::force(pages::MEASURED); }
+};
+
+TEST_P(LargeBlocks, ReusedBlocksAreZeroFilledWhenAskedAndKeepTheirPagesOtherwise) {
+    // Each step gives back a block full of its tag and takes the next size:
+    // the same size, one cut, one grown by fresh pages, whole and odd sizes.
+    const std::size_t sizes[] = {8 * MIB, 8 * MIB, 3 * MIB + 5, 12 * MIB + 4097, 20 * MIB, MIB / 2};
+    for (const bool zeroed : {true, false}) {
+        unsigned char* block = take(sizes[0], true);
+        ASSERT_NE(block, nullptr);
+        ASSERT_TRUE(all_bytes_are(block, sizes[0], 0));
+        for (std::size_t step = 1; step < sizeof sizes / sizeof sizes[0]; ++step) {
+            const unsigned char tag = static_cast<unsigned char>(0xA0 + step);
+            std::memset(block, tag, sizes[step - 1]);
+            GlobalFree(block);
+            block = take(sizes[step], zeroed);
+            ASSERT_NE(block, nullptr) << sizes[step];
+            if (zeroed) {
+                EXPECT_TRUE(all_bytes_are(block, sizes[step], 0)) << "size " << sizes[step];
+            } else {
+                // The pages of the block given back, in front.
+                const std::size_t kept = sizes[step] < sizes[step - 1] ? sizes[step] : sizes[step - 1];
+                EXPECT_TRUE(all_bytes_are(block, kept, tag)) << "size " << sizes[step];
+            }
+        }
+        GlobalFree(block);
+    }
+}
+
+TEST_P(LargeBlocks, BlocksHoldTheirContentWhileOthersComeAndGo) {
+    unsigned char* first = take(6 * MIB, true);
+    unsigned char* second = take(4 * MIB + 1, true);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    std::memset(first, 0x11, 6 * MIB);
+    std::memset(second, 0x22, 4 * MIB + 1);
+    GlobalFree(second);
+    unsigned char* third = take(10 * MIB, true);  // grows the block just given back
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(all_bytes_are(third, 10 * MIB, 0));
+    std::memset(third, 0x33, 10 * MIB);
+    EXPECT_TRUE(all_bytes_are(first, 6 * MIB, 0x11));
+    GlobalFree(first);
+    GlobalFree(third);
+}
+
+TEST_P(LargeBlocks, EachChoiceGivesItsPages) {
+    // The first block may be the one given back last, with the pages it had.
+    unsigned char* reused = take(16 * MIB, true);
+    unsigned char* fresh = take(16 * MIB, true);
+    ASSERT_NE(reused, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    const std::size_t huge_kib = huge_kib_in(fresh, 16 * MIB);
+    if (GetParam() == pages::SMALL_PAGES) {
+        EXPECT_EQ(huge_kib, 0u);
+    } else if (GetParam() == pages::HUGE_PAGES && huge_pages_available()) {
+        EXPECT_GT(huge_kib, 0u);
+    }
+    GlobalFree(reused);
+    GlobalFree(fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageSizes, LargeBlocks,
+                         testing::Values(pages::MEASURED, pages::HUGE_PAGES, pages::SMALL_PAGES),
+                         [](const testing::TestParamInfo<pages>& info) {
+                             return info.param == pages::MEASURED     ? std::string("Measured")
+                                    : info.param == pages::HUGE_PAGES ? std::string("Huge")
+                                                                      : std::string("Small");
+                         });
+
+// A block of huge pages grown while small pages are the choice has both
+// sizes; grown again it moves whole, its huge pages still in front and its
+// content where it was.
+TEST(LargeBlocksOfBothSizes, GrowWithTheirContentAndTheirPages) {
+    page_size_choice::force(pages::HUGE_PAGES);
+    unsigned char* block = take(8 * MIB, false);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x44, 8 * MIB);
+    GlobalFree(block);
+    page_size_choice::force(pages::SMALL_PAGES);
+    block = take(16 * MIB, false);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(all_bytes_are(block, 8 * MIB, 0x44));
+    std::memset(block + 8 * MIB, 0x55, 8 * MIB);
+    GlobalFree(block);
+    page_size_choice::force(pages::HUGE_PAGES);
+    block = take(24 * MIB, false);
+    page_size_choice::force(pages::MEASURED);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(all_bytes_are(block, 8 * MIB, 0x44));
+    EXPECT_TRUE(all_bytes_are(block + 8 * MIB, 8 * MIB, 0x55));
+    EXPECT_TRUE(all_bytes_are(block + 16 * MIB, 8 * MIB, 0));
+    // Grown after its 4 KiB pages, it grows by 4 KiB pages.
+    EXPECT_EQ(huge_kib_in(block + 8 * MIB, 16 * MIB), 0u);
+    if (huge_pages_available()) {
+        EXPECT_GT(huge_kib_in(block, 8 * MIB), 0u);
+    }
+    GlobalFree(block);
+}
+
+}  // namespace
