@@ -63,7 +63,7 @@ constexpr kernel_table AVX2 = {
     validate_count_avx2,
     decode_short_forms_avx2,
     decode_any_forms_avx2,
-    encode_short_forms_ssse3,  // no wider one: the SSSE3 blocks serve
+    encode_short_forms_avx2,
     count_encoded_blocks_avx2,
 };
 #endif

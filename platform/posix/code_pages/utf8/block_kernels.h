@@ -41,6 +41,8 @@ run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char1
 // them, as encode_short_run (short_runs.h) describes.
 run_progress encode_short_forms_ssse3(const char16_t* in, std::size_t n, unsigned char* out,
                                       std::size_t capacity);
+run_progress encode_short_forms_avx2(const char16_t* in, std::size_t n, unsigned char* out,
+                                     std::size_t capacity);
 
 // The bytes that UTF-8 takes for the units from in, 32 units per step, up to
 // the first step that holds a surrogate: read is the units taken, written
