@@ -32,12 +32,6 @@ bool flush_directory_of(const char* path) {
     return flushed;
 }
 
-// What is left of a move once the file is at `destination`.
-BOOL finish_move() {
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
-}
-
 }  // namespace
 
 DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags) {
@@ -185,13 +179,15 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
             return posix_files::fail_from_errno(ERROR_ACCESS_DENIED);
         }
         if (placed) {
-            return finish_move();
+            SetLastError(ERROR_SUCCESS);
+            return TRUE;
         }
     }
     if (rename(lpExistingFileName, destination) != 0) {
         return posix_files::fail_from_errno(ERROR_ACCESS_DENIED);
     }
-    return finish_move();
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
