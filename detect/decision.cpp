@@ -25,20 +25,25 @@
 //    word, since the three pages put the cases in different byte ranges;
 //    the two characters before keep words in capitals cheap (after two
 //    capitals a third is all but certain). Box drawing counts as a picture
-//    beside spaces and punctuation, never inside a word. Only the first
+//    beside spaces and punctuation, never inside a word, and a piece that
+//    reaches a side of its cell (─ ┌ ╗ ├) wants box drawing on that side: a
+//    frame's lines end at corners and joints, while the wrong page draws
+//    short words as corners in mid-air (KOI8-R's "и в" is 866's "╔ ╫"). Only the first
 //    SCORED_PAIRS_LIMIT pairs are scored; that is far more than any decision
 //    needs.
 // 4. A reading is decided when both hold:
 //    - it is MARGIN ahead of the next best reading (the UTF-8 reading
 //      included when the text is well-formed UTF-8). The margin is a log
-//      likelihood ratio: 6 nats are odds of 400 to 1 under the model. On
+//      likelihood ratio: 5 nats are odds of 150 to 1 under the model. On
 //      3000 texts of 16 characters from the fortunes held out of the model
-//      (bench/detect/tune.py), no wrong reading came out ahead at all, and
-//      6 nats leave 0.1 % of them unknown; the margin is set for texts of a
-//      word or two, where it matters: at 8 characters 6 nats let 0.07 %
-//      through wrong (initials such as "Р.Ш") and leave 2.8 % unknown, 4
-//      nats would let 0.2 % through. A text too short to show it stays
-//      unknown instead of being a coin toss.
+//      (bench/detect/tune.py), no wrong reading comes out ahead at all, and
+//      5 nats leave 0.03 % of them unknown; the margin is set for texts of a
+//      word or two, where it matters. At 8 characters 4, 5 and 6 nats let
+//      the same 0.07 % through wrong (initials such as "Ч.Д"), below 4 the
+//      share grows (0.13 % at 3.5, 0.27 % at 3), and 5 keeps a nat above
+//      that knee while deciding 0.2 % more than 6 (97.67 % right, against
+//      97.43 %). A text too short to show it stays unknown instead of being
+//      a coin toss: a lone letter between Latin words is.
 //    - its average weight per scored pair is at least FLOOR. Russian text
 //      of 16 characters or more averages above -4.7 nats per pair in its own
 //      page on the held-out fortunes; text in none of the four (Latin-1,
@@ -67,7 +72,7 @@ namespace {
 using letter_model::READING_COUNT;
 using letter_model::WEIGHT_SCALE;
 
-const std::int64_t MARGIN = 6 * WEIGHT_SCALE;
+const std::int64_t MARGIN = 5 * WEIGHT_SCALE;
 const std::int64_t FLOOR = -6 * WEIGHT_SCALE;
 
 const detected_set SET_OF_READING[READING_COUNT] = {DETECTED_DOS, DETECTED_KOI8, DETECTED_CP_1251};

@@ -63,7 +63,8 @@ bool has_binary_byte(const unsigned char* bytes, std::size_t length) {
 // `repeated` when it is the same character again.
 int symbol_pair_weight(unsigned char two_before, unsigned char before, unsigned char after, bool repeated) {
     const int after_symbol = after & SYMBOL_MASK;
-    if (after_symbol == letter_model::SYMBOL_BOX && repeated) {
+    if (repeated && after_symbol >= letter_model::SYMBOL_BOX &&
+        after_symbol <= letter_model::SYMBOL_BOX_SIDES) {
         return letter_model::BOX_REPEATED_WEIGHT;
     }
     int weight = letter_model::PAIR_WEIGHTS[before & SYMBOL_MASK][after_symbol];
@@ -94,7 +95,7 @@ unsigned char symbol_of_code(std::uint32_t code) {
         return CYRILLIC_SYMBOLS[code - CYRILLIC_FIRST];
     }
     if (code >= BOX_FIRST && code <= BOX_LAST) {
-        return SYMBOL_BOX;
+        return BOX_SYMBOLS[code - BOX_FIRST];
     }
     for (unsigned short mark : TYPO_MARKS) {
         if (mark == code) {

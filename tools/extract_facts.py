@@ -120,10 +120,32 @@ def read_charmap(directory, name):
     return version, sorted(pairs)
 
 
+BOX_DRAWING = range(0x2500, 0x2580)
+ARM_LEFT = 1
+ARM_RIGHT = 2
+
+
+def box_arms(name):
+    """The sides a box-drawing character reaches, by the words of its name: a line reaches the left edge of
+    its cell in LEFT and HORIZONTAL (LIGHT DOWN AND LEFT, DOUBLE HORIZONTAL), the right edge in RIGHT and
+    HORIZONTAL; a VERTICAL line, UP or DOWN alone, reaches neither, and a DIAGONAL runs to the corners."""
+    words = name.split()
+    arms = 0
+    if "DIAGONAL" in words:
+        return arms
+    if "LEFT" in words or "HORIZONTAL" in words:
+        arms |= ARM_LEFT
+    if "RIGHT" in words or "HORIZONTAL" in words:
+        arms |= ARM_RIGHT
+    return arms
+
+
 def read_unicode_data(path):
-    """Returns (canonical pairs composite -> (base, mark), non-spacing mark ranges) within the BMP."""
+    """Returns (canonical pairs composite -> (base, mark), non-spacing mark ranges) within the BMP, and the
+    box-drawing characters that reach a side of their cell with the sides they reach."""
     categories = {}
     decompositions = {}
+    arms = []
     previous_first = None
     for line in path.read_text(encoding="utf-8").splitlines():
         fields = line.split(";")
@@ -136,6 +158,8 @@ def read_unicode_data(path):
                 categories[c] = fields[2]
             continue
         categories[code] = fields[2]
+        if code in BOX_DRAWING and box_arms(fields[1]):
+            arms.append((code, box_arms(fields[1])))
         if fields[5] and not fields[5].startswith("<"):
             decompositions[code] = [int(part, 16) for part in fields[5].split()]
     marks = sorted(c for c, category in categories.items() if category == "Mn" and c < BMP_LIMIT)
@@ -143,7 +167,7 @@ def read_unicode_data(path):
     for composite, parts in sorted(decompositions.items()):
         if len(parts) == 2 and max(composite, *parts) < BMP_LIMIT and categories.get(parts[1]) == "Mn":
             pairs.append((composite, parts[0], parts[1]))
-    return pairs, ranges_of(marks)
+    return pairs, ranges_of(marks), arms
 
 
 def unicode_version(unicode_data):
@@ -194,12 +218,14 @@ def main():
     write(data / "ibm_graph.map", "IBMGRAPH.TXT (code point, picture byte)",
           [("picture", ["%04X %02X" % pair for pair in read_ibm_graph(sources / "IBMGRAPH.TXT")])])
 
-    pairs, mark_ranges = read_unicode_data(unicode_data)
+    pairs, mark_ranges, arms = read_unicode_data(unicode_data)
     origin = "UnicodeData.txt %s" % unicode_version(unicode_data)
     write(data / "compositions.map", origin + " (canonical pairs base + Mn mark, BMP)",
           [("compose", ["%04X %04X %04X" % pair for pair in pairs])])
     write(data / "nonspacing_marks.map", origin + " (general category Mn, BMP)",
           [("marks", ["%04X %04X" % tuple(r) for r in mark_ranges])])
+    write(data / "box_arms.map", origin + " (box drawing that reaches a side: 1 left, 2 right, 3 both)",
+          [("arms", ["%04X %X" % pair for pair in arms])])
 
 
 if __name__ == "__main__":

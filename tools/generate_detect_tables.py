@@ -3,8 +3,8 @@
 
 Usage: python3 tools/generate_detect_tables.py DATA_DIR OUTPUT_CPP
 
-Inputs: russian_letters.model (counts from fortunes-ru, tools/derive_letter_model.py) and the decoding tables
-of cp866.map, koi8r.map and cp1251.map. Output: for each of the three single-byte pages the symbol and case
+Inputs: russian_letters.model (counts from fortunes-ru, tools/derive_letter_model.py), the decoding tables
+of cp866.map, koi8r.map and cp1251.map, and box_arms.map (the sides each box-drawing character reaches). Output: for each of the three single-byte pages the symbol and case
 of every byte, and the weight of every pair of symbols and of the case of a letter after the two characters
 before it, in sixteenths of a nat (weight = 16 ln P). detect/decision.cpp says how the weights are used.
 
@@ -23,8 +23,10 @@ from generate_tables import read_sections, fail  # noqa: E402
 
 LETTERS = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя"
 LEARNED = ["space", "digit", "latin", "punct", "other"]
-# The classes the pages add: typographic marks of Russian text, box drawing, and what text never holds.
-ADDED = ["typo", "box", "bad"]
+# The classes the pages add: typographic marks of Russian text, box drawing (by the sides of its cell that it
+# reaches: none, the left, the right or both), and what text never holds.
+BOX_KINDS = ["box", "box_left", "box_right", "box_sides"]
+ADDED = ["typo"] + BOX_KINDS + ["bad"]
 SYMBOLS = list(LETTERS) + LEARNED + ADDED
 CASES = ["none", "lower", "upper"]
 PAGES = [("DOS", "cp866.map"), ("KOI8", "koi8r.map"), ("CP_1251", "cp1251.map")]
@@ -48,6 +50,12 @@ BOX_REPEATED = math.log(0.7)
 BOX_AFTER_BOX = -8.0
 BOX_COST = 2.0
 BOX_AGAINST_LETTER = -10.0
+# A line of a frame ends at a corner or a joint, so a piece that reaches a side of its cell (─ ═ ┌ ╗ ├ ┼ ...)
+# has box drawing on that side; with a space, punctuation or text there it is a line ending in mid-air. Rulers
+# such as "──── Глава ────" do that twice a line, and the letters of the wrong page that read as corners and
+# joints do it at every word: ╙ for a KOI8-R "с" between spaces, ╔ for "и". Verticals (│ ║), block elements
+# and shades reach no side and stand beside text freely, as the columns of a table do.
+ARM_COST = 4.0
 # Any other character (non-Russian letters, mathematical and currency signs, the odd symbols of the pages):
 # the fortunes hold 17 in two million characters, too few to count; rarer than any mark above, and as rare
 # after a character as before it.
@@ -129,19 +137,26 @@ def weights(pairs):
         total = sum(pairs.get((a, b), 0) for b in range(learned)) + SMOOTHING * learned
         for b in range(learned):
             nats[a][b] = math.log((pairs.get((a, b), 0) + SMOOTHING) / total)
-    punct, other, typo, box, bad = (fold(n) for n in ("punct", "other", "typo", "box", "bad"))
+    punct, other, typo, bad = (fold(n) for n in ("punct", "other", "typo", "bad"))
+    boxes = [fold(n) for n in BOX_KINDS]
     letters = range(len(LETTERS))
     for a in range(len(SYMBOLS)):
         nats[a][other] = nats[a][punct] - OTHER_COST
         nats[a][typo] = nats[a][punct] - TYPO_COST
-        nats[a][box] = BOX_AGAINST_LETTER if a in letters else nats[a][punct] - BOX_COST
+        for kind in BOX_KINDS:
+            arm = ARM_COST if kind in ("box_left", "box_sides") else 0.0
+            nats[a][fold(kind)] = BOX_AGAINST_LETTER if a in letters else nats[a][punct] - BOX_COST - arm
     for b in range(len(SYMBOLS)):
         nats[other][b] = nats[punct][b] - OTHER_COST
         nats[typo][b] = nats[punct][b]
-        nats[box][b] = BOX_AGAINST_LETTER if b in letters else nats[punct][b]
+        for kind in BOX_KINDS:
+            arm = ARM_COST if kind in ("box_right", "box_sides") else 0.0
+            nats[fold(kind)][b] = BOX_AGAINST_LETTER if b in letters else nats[punct][b] - arm
     nats[other][other] = nats[punct][punct] - 2 * OTHER_COST
     nats[typo][typo] = nats[punct][punct] - 2 * TYPO_COST
-    nats[box][box] = BOX_AFTER_BOX
+    for a in boxes:
+        for b in boxes:
+            nats[a][b] = BOX_AFTER_BOX
     for a in range(len(SYMBOLS)):
         nats[a][bad] = BAD_WEIGHT
         nats[bad][a] = BAD_WEIGHT
@@ -158,6 +173,18 @@ def case_weights(cases):
             rows.append([round(SCALE * math.log(n / sum(counts))) for n in counts])
         table.append(rows)
     return table
+
+
+def read_box_arms(data_dir):
+    """{unit: arms} of the box-drawing characters that reach a side: 1 the left, 2 the right, 3 both."""
+    records = read_sections(data_dir / "box_arms.map", {"arms": 2})["arms"]
+    arms = dict(records)
+    if len(arms) != len(records) or not all(unit in BOX_RANGE and side in (1, 2, 3) for unit, side in records):
+        fail("box_arms.map: each record must be a distinct box-drawing character and 1, 2 or 3")
+    return arms
+
+
+BOX_ARMS = {}  # read from data/ by model() before any symbol is asked for
 
 
 def symbol_of_unit(unit):
@@ -177,7 +204,7 @@ def symbol_of_unit(unit):
     if unit in TYPO_MARKS:
         return fold("typo"), 0
     if unit in BOX_RANGE:
-        return fold("box"), 0
+        return fold(BOX_KINDS[BOX_ARMS.get(unit, 0)]), 0
     if unit < 0x20 or 0x7F <= unit <= 0x9F:
         return fold("bad"), 0
     return fold("other"), 0
@@ -199,6 +226,8 @@ def byte_symbols(data_dir):
 
 def model(data_dir):
     symbols, pairs, cases = read_model(data_dir / "russian_letters.model")
+    BOX_ARMS.clear()
+    BOX_ARMS.update(read_box_arms(data_dir))
     return byte_symbols(data_dir), weights(pairs), case_weights(cases)
 
 
@@ -209,7 +238,8 @@ def box_repeated_weight():
 def write_cpp(pages, pair_weights, cases, output):
     rows = []
     rows.append("// Generated by tools/generate_detect_tables.py from data/russian_letters.model, data/cp866.map,")
-    rows.append("// data/koi8r.map, data/cp1251.map. Do not edit: change the facts or the generator and run it again.")
+    rows.append("// data/koi8r.map, data/cp1251.map, data/box_arms.map. Do not edit: change the facts or the generator")
+    rows.append("// and run it again.")
     rows.append('#include "detect/letter_model.h"')
     rows.append("")
     rows.append("// clang-format off")
@@ -250,10 +280,16 @@ def write_cpp(pages, pair_weights, cases, output):
     rows.append("    " + " ".join("0x%04X," % u for u in sorted(TYPO_MARKS)))
     rows.append("};")
     rows.append("")
+    rows.append("const unsigned char BOX_SYMBOLS[BOX_LAST - BOX_FIRST + 1] = {")
+    for start in range(BOX_RANGE[0], BOX_RANGE[-1] + 1, 16):
+        rows.append("    " + " ".join("%d," % symbol_of_unit(u)[0] for u in range(start, min(start + 16, BOX_RANGE[-1] + 1))))
+    rows.append("};")
+    rows.append("")
     rows.append("const short BOX_REPEATED_WEIGHT = %d;" % box_repeated_weight())
     rows.append("")
-    rows.append("static_assert(LETTER_COUNT == %d && SYMBOL_BOX == %d && SYMBOL_COUNT == %d && CASE_SHIFT == %d &&"
-                % (len(LETTERS), fold("box"), len(SYMBOLS), CASE_SHIFT))
+    rows.append("static_assert(LETTER_COUNT == %d && SYMBOL_BOX == %d && SYMBOL_BOX_SIDES == %d && SYMBOL_COUNT == %d &&"
+                % (len(LETTERS), fold("box"), fold("box_sides"), len(SYMBOLS)))
+    rows.append("                  CASE_SHIFT == %d &&" % CASE_SHIFT)
     rows.append("                  WEIGHT_SCALE == %d && SYMBOL_TYPO == %d && SYMBOL_OTHER == %d && SYMBOL_BAD == %d &&"
                 % (SCALE, fold("typo"), fold("other"), fold("bad")))
     rows.append("                  CYRILLIC_FIRST == 0x%04X && CYRILLIC_COUNT == %d && TYPO_MARK_COUNT == %d &&"

@@ -22,7 +22,7 @@ import generate_detect_tables as generator  # noqa: E402
 
 CODECS = ["cp866", "koi8_r", "cp1251"]
 NAMES = ["DOS", "KOI8", "CP_1251"]
-MARGINS = [32, 64, 80, 96, 128, 160]
+MARGINS = [32, 48, 56, 64, 80, 96, 128]
 TEXTS = 1000
 
 
@@ -35,7 +35,7 @@ def tables():
 def scorer():
     symbols, weights, cases = tables()
     mask = (1 << generator.CASE_SHIFT) - 1
-    box = generator.fold("box")
+    boxes = {generator.fold(kind) for kind in generator.BOX_KINDS}
     repeated = generator.box_repeated_weight()
 
     def score(data):
@@ -47,7 +47,7 @@ def scorer():
                 pairs += 1
                 for page in range(3):
                     before, after = symbols[page][previous], symbols[page][b]
-                    if after & mask == box and b == previous:
+                    if after & mask in boxes and b == previous:
                         weight = repeated
                     else:
                         weight = weights[before & mask][after & mask]
