@@ -7,6 +7,7 @@
 #include "platform/posix/code_pages/kernel_table.h"
 #include "platform/posix/code_pages/simd.h"
 #include "platform/posix/code_pages/single_byte/block_kernels.h"
+#include "platform/posix/code_pages/terminated_text.h"
 #include "platform/posix/code_pages/utf8/block_kernels.h"
 
 namespace code_pages {
@@ -25,6 +26,7 @@ constexpr kernel_table SCALAR = {
     nullptr,  // decode_any_forms
     nullptr,  // encode_short_forms
     nullptr,  // count_encoded_blocks
+    nullptr,  // units_before_zero
 };
 
 #if defined(CPCONV_SIMD)
@@ -39,6 +41,7 @@ constexpr kernel_table SSE2 = {
     nullptr,  // decode_any_forms
     nullptr,  // encode_short_forms
     nullptr,  // count_encoded_blocks
+    nullptr,  // units_before_zero
 };
 
 constexpr kernel_table SSSE3 = {
@@ -52,6 +55,7 @@ constexpr kernel_table SSSE3 = {
     nullptr,  // decode_any_forms
     encode_short_forms_ssse3,
     nullptr,  // count_encoded_blocks
+    nullptr,  // units_before_zero
 };
 
 constexpr kernel_table AVX2 = {
@@ -65,6 +69,7 @@ constexpr kernel_table AVX2 = {
     decode_any_forms_avx2,
     encode_short_forms_avx2,
     count_encoded_blocks_avx2,
+    units_before_zero_avx2,
 };
 #endif
 

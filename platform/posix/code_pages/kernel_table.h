@@ -39,6 +39,9 @@ struct kernel_table {
     run_progress (*encode_short_forms)(const char16_t* in, std::size_t n, unsigned char* out,
                                        std::size_t capacity);
     run_progress (*count_encoded_blocks)(const char16_t* in, std::size_t n);
+
+    // terminated_text.h: the search for the zero unit of a wide text.
+    std::size_t (*units_before_zero)(const char16_t* text, std::size_t limit);
 };
 
 // The level in use, null until the first conversion picks it (cpu_level.cpp).
