@@ -1,6 +1,5 @@
 // The search for the zero unit that ends a wide text, compiled for AVX2: 64
-// units per turn, the least of four aligned blocks of sixteen compared with
-// zero once. When this was chosen, the search was a sixth of the row
+// units per turn, four aligned blocks of sixteen. When this was chosen, the search was a sixth of the row
 // encode_filling/cp1251/russian/1Mi at avx2 and two fifths of
 // encode_sizing/utf8/russian/1Mi with the SSE2 search of terminated_text.cpp
 // (samples of perf record).
@@ -23,8 +22,9 @@ bool aligned_to(const char16_t* at, std::uintptr_t bytes) {
 }
 
 // The first zero among sixteen units at an address aligned to 32 bytes, or
-// 16 when there is none.
-unsigned zero_in_sixteen(const char16_t* at) {
+// 16 when there is none. Its loads are the search's, which AddressSanitizer
+// is told to leave alone (see below).
+__attribute__((no_sanitize_address)) unsigned zero_in_sixteen(const char16_t* at) {
     const __m256i units = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
     const unsigned zeros =
         static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(units, _mm256_setzero_si256())));
@@ -57,11 +57,16 @@ __attribute__((no_sanitize_address)) std::size_t units_before_zero_avx2(const ch
         const __m256i zero = _mm256_setzero_si256();
         while (limit - i >= 64) {
             const __m256i* block = reinterpret_cast<const __m256i*>(text + i);
-            const __m256i least = _mm256_min_epu16(
-                _mm256_min_epu16(_mm256_load_si256(block), _mm256_load_si256(block + 1)),
-                _mm256_min_epu16(_mm256_load_si256(block + 2), _mm256_load_si256(block + 3)));
-            const __m256i zeros = _mm256_cmpeq_epi16(least, zero);
-            if (!_mm256_testz_si256(zeros, zeros)) {
+            const __m256i zeros =
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(_mm256_load_si256(block), zero),
+                                                _mm256_cmpeq_epi16(_mm256_load_si256(block + 1), zero)),
+                                _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_load_si256(block + 2), zero),
+                                                _mm256_cmpeq_epi16(_mm256_load_si256(block + 3), zero)));
+            // A mask and a test for zero rather than the least unit and a
+            // vector test: memcheck follows which lanes are defined through
+            // these, and sees that the answer never depends on the units past
+            // the text that the turn loads.
+            if (_mm256_movemask_epi8(zeros) != 0) {
                 break;
             }
             i += 64;
