@@ -19,6 +19,7 @@ constexpr kernel_table SCALAR = {
     cpu_level::scalar,
     false,    // sse2
     nullptr,  // decode_blocks
+    nullptr,  // decode_blocks_streamed
     nullptr,  // encode_blocks
     nullptr,  // skip_markless_blocks
     nullptr,  // validate_count
@@ -34,6 +35,7 @@ constexpr kernel_table SSE2 = {
     cpu_level::sse2,
     true,     // sse2
     nullptr,  // decode_blocks
+    nullptr,  // decode_blocks_streamed
     nullptr,  // encode_blocks
     nullptr,  // skip_markless_blocks
     nullptr,  // validate_count
@@ -48,6 +50,7 @@ constexpr kernel_table SSSE3 = {
     cpu_level::ssse3,
     true,  // sse2
     decode_blocks_ssse3,
+    nullptr,  // decode_blocks_streamed
     encode_blocks_ssse3,
     nullptr,  // skip_markless_blocks
     validate_count_ssse3,
@@ -62,6 +65,7 @@ constexpr kernel_table AVX2 = {
     cpu_level::avx2,
     true,  // sse2
     decode_blocks_avx2,
+    decode_blocks_streamed_avx2,
     encode_blocks_avx2,
     skip_markless_blocks_avx2,
     validate_count_avx2,

@@ -25,6 +25,8 @@ struct kernel_table {
     // single_byte/, see single_byte/block_kernels.h.
     std::size_t (*decode_blocks)(const decode_tables& tables, const char16_t* table, const unsigned char* in,
                                  std::size_t n, char16_t* out);
+    std::size_t (*decode_blocks_streamed)(const decode_tables& tables, const char16_t* table,
+                                          const unsigned char* in, std::size_t n, char16_t* out);
     std::size_t (*encode_blocks)(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                                  std::size_t n, unsigned char* out);
     std::size_t (*skip_markless_blocks)(char16_t first_mark, char16_t span, const char16_t* in,

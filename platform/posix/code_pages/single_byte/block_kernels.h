@@ -21,6 +21,11 @@ std::size_t decode_blocks_ssse3(const decode_tables& tables, const char16_t* tab
                                 std::size_t n, char16_t* out);
 std::size_t decode_blocks_avx2(const decode_tables& tables, const char16_t* table, const unsigned char* in,
                                std::size_t n, char16_t* out);
+// For tables that stream (decode_tables.h): the units up to the first 64-byte
+// boundary of out through table, then blocks of 32 written whole with stores
+// that bypass the cache, made visible before it returns.
+std::size_t decode_blocks_streamed_avx2(const decode_tables& tables, const char16_t* table,
+                                        const unsigned char* in, std::size_t n, char16_t* out);
 
 // flat: the byte of every UTF-16 unit (65,536 entries), for the units that
 // tables does not cover.
