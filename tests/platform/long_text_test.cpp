@@ -239,6 +239,40 @@ TEST(TerminatedText, EncodingAcrossTheCutBetweenPieces) {
     }
 }
 
+// The search for the zero unit reads aligned blocks and turns of many units:
+// a zero at every place of them, from every start up to past a turn's
+// alignment, with the limit before, at and after the zero, against the same
+// search unit by unit.
+TEST(TerminatedText, TheZeroUnitAtEveryPlaceOfTheSearchSteps) {
+    constexpr std::size_t STARTS = 80;  // units: more than a 128-byte alignment and a 32-byte block
+    constexpr std::size_t SPAN = 3 * 64 + 16;
+    alignas(128) char16_t units[STARTS + SPAN + 64];
+    for (char16_t& unit : units) {
+        unit = u'ж';
+    }
+    auto unit_by_unit = [](const char16_t* text, std::size_t limit) {
+        std::size_t i = 0;
+        while (i < limit && text[i] != 0) {
+            ++i;
+        }
+        return i;
+    };
+    for (std::size_t start = 0; start < STARTS; ++start) {
+        for (std::size_t zero = 0; zero <= SPAN; ++zero) {
+            // zero == SPAN: no zero among the units searched.
+            if (zero < SPAN) {
+                units[start + zero] = 0;
+            }
+            for (std::size_t limit : {zero, zero + 1, zero + 17, std::size_t{SPAN}}) {
+                ASSERT_EQ(code_pages::units_before_zero(units + start, limit),
+                          unit_by_unit(units + start, limit))
+                    << "start " << start << ", zero at " << zero << ", limit " << limit;
+            }
+            units[start + zero] = u'ж';
+        }
+    }
+}
+
 TEST(TerminatedText, TheTerminatorNextToTheCut) {
     for (std::size_t length = PIECE - 3; length <= PIECE + 3; ++length) {
         const std::string bytes(length, 'b');

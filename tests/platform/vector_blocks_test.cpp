@@ -10,10 +10,12 @@
 // for UTF-8 encoding the reference encoder written for the tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/posix/code_pages/kernels.h"
 #include "platform/win32.h"
 #include "tests/fuzz/reference_utf8.h"
 #include "tests/platform/code_page_oracle.h"
@@ -66,6 +68,43 @@ TEST(SingleByteBlocks, EveryByteInEveryLaneOfTextsUpTo56Bytes) {
 // eight units left), and the units near the letters and the punctuation of
 // Russian text in every lane. Without the composite check, so each unit
 // stands for itself.
+// An output too large for the cache is written by the streamed blocks (at
+// the levels that have them): a few units up to a line through the table,
+// then whole lines from the vector lanes alone. Every byte value meets every
+// lane, each of the 32 places of the buffer on a line starts the output, and
+// the units around the result stay as they were.
+TEST(SingleByteBlocks, AnOutputTooLargeForTheCacheHoldsEveryUnitAtEveryStart) {
+    constexpr std::size_t UNITS = code_pages::STREAM_FROM_BYTES / sizeof(WCHAR);
+    constexpr WCHAR UNTOUCHED = 0xAAAA;
+    std::string text(UNITS, ' ');
+    for (std::size_t i = 0; i < UNITS; ++i) {
+        // 1 .. 255, shifted by one lane every 255 bytes.
+        text[i] = static_cast<char>(1 + (i * 151 + i / 255) % 255);
+    }
+    std::vector<WCHAR> buffer(UNITS + 1 + 64);
+    for (UINT code_page : PAGES) {
+        const expected_page& page = oracle().pages.at(code_page);
+        for (std::size_t start = 1; start <= 32; ++start) {
+            std::fill(buffer.begin(), buffer.end(), UNTOUCHED);
+            WCHAR* const out = buffer.data() + start;
+            ASSERT_EQ(MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.c_str(), -1, out,
+                                          static_cast<int>(UNITS + 1)),
+                      static_cast<int>(UNITS + 1));
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < UNITS; ++i) {
+                if (out[i] != page.decode[static_cast<unsigned char>(text[i])] && ++wrong <= 5) {
+                    ADD_FAILURE() << "page " << code_page << ", start " << start << ": unit " << i << " is "
+                                  << out[i];
+                }
+            }
+            ASSERT_EQ(wrong, 0u) << "page " << code_page << ", start " << start;
+            ASSERT_EQ(out[UNITS], 0);
+            ASSERT_EQ(out[-1], UNTOUCHED);
+            ASSERT_EQ(out[UNITS + 1], UNTOUCHED);
+        }
+    }
+}
+
 TEST(SingleByteBlocks, EveryUnitInEveryKindOfLane) {
     constexpr std::size_t LENGTH = 9 * 32 + 16 + 8;
     for (UINT code_page : PAGES) {

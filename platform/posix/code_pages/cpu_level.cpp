@@ -7,6 +7,7 @@
 #include "platform/posix/code_pages/kernel_table.h"
 #include "platform/posix/code_pages/simd.h"
 #include "platform/posix/code_pages/single_byte/block_kernels.h"
+#include "platform/posix/code_pages/terminated_text.h"
 #include "platform/posix/code_pages/utf8/block_kernels.h"
 
 namespace code_pages {
@@ -18,6 +19,7 @@ constexpr kernel_table SCALAR = {
     cpu_level::scalar,
     false,    // sse2
     nullptr,  // decode_blocks
+    nullptr,  // decode_blocks_streamed
     nullptr,  // encode_blocks
     nullptr,  // skip_markless_blocks
     nullptr,  // validate_count
@@ -25,6 +27,7 @@ constexpr kernel_table SCALAR = {
     nullptr,  // decode_any_forms
     nullptr,  // encode_short_forms
     nullptr,  // count_encoded_blocks
+    nullptr,  // units_before_zero
 };
 
 #if defined(CPCONV_SIMD)
@@ -32,6 +35,7 @@ constexpr kernel_table SSE2 = {
     cpu_level::sse2,
     true,     // sse2
     nullptr,  // decode_blocks
+    nullptr,  // decode_blocks_streamed
     nullptr,  // encode_blocks
     nullptr,  // skip_markless_blocks
     nullptr,  // validate_count
@@ -39,12 +43,14 @@ constexpr kernel_table SSE2 = {
     nullptr,  // decode_any_forms
     nullptr,  // encode_short_forms
     nullptr,  // count_encoded_blocks
+    nullptr,  // units_before_zero
 };
 
 constexpr kernel_table SSSE3 = {
     cpu_level::ssse3,
     true,  // sse2
     decode_blocks_ssse3,
+    nullptr,  // decode_blocks_streamed
     encode_blocks_ssse3,
     nullptr,  // skip_markless_blocks
     validate_count_ssse3,
@@ -52,12 +58,14 @@ constexpr kernel_table SSSE3 = {
     nullptr,  // decode_any_forms
     encode_short_forms_ssse3,
     nullptr,  // count_encoded_blocks
+    nullptr,  // units_before_zero
 };
 
 constexpr kernel_table AVX2 = {
     cpu_level::avx2,
     true,  // sse2
     decode_blocks_avx2,
+    decode_blocks_streamed_avx2,
     encode_blocks_avx2,
     skip_markless_blocks_avx2,
     validate_count_avx2,
@@ -65,6 +73,7 @@ constexpr kernel_table AVX2 = {
     decode_any_forms_avx2,
     encode_short_forms_avx2,
     count_encoded_blocks_avx2,
+    units_before_zero_avx2,
 };
 #endif
 

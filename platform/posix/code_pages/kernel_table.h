@@ -25,6 +25,8 @@ struct kernel_table {
     // single_byte/, see single_byte/block_kernels.h.
     std::size_t (*decode_blocks)(const decode_tables& tables, const char16_t* table, const unsigned char* in,
                                  std::size_t n, char16_t* out);
+    std::size_t (*decode_blocks_streamed)(const decode_tables& tables, const char16_t* table,
+                                          const unsigned char* in, std::size_t n, char16_t* out);
     std::size_t (*encode_blocks)(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                                  std::size_t n, unsigned char* out);
     std::size_t (*skip_markless_blocks)(char16_t first_mark, char16_t span, const char16_t* in,
@@ -39,6 +41,9 @@ struct kernel_table {
     run_progress (*encode_short_forms)(const char16_t* in, std::size_t n, unsigned char* out,
                                        std::size_t capacity);
     run_progress (*count_encoded_blocks)(const char16_t* in, std::size_t n);
+
+    // terminated_text.h: the search for the zero unit of a wide text.
+    std::size_t (*units_before_zero)(const char16_t* text, std::size_t limit);
 };
 
 // The level in use, null until the first conversion picks it (cpu_level.cpp).

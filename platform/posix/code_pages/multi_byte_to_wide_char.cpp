@@ -27,12 +27,13 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
     WCHAR* out = cchWideChar == 0 ? nullptr : lpWideCharStr;
     const auto capacity = static_cast<std::size_t>(cchWideChar);
     const bool strict = (dwFlags & MB_ERR_INVALID_CHARS) != 0;
+    const bool stream = capacity * sizeof(WCHAR) >= STREAM_FROM_BYTES;
     auto convert = [&](const char* text, std::size_t n, std::uint64_t done) {
         const auto* in = reinterpret_cast<const unsigned char*>(text);
         WCHAR* const to = out == nullptr ? nullptr : out + done;
         const std::size_t room = out == nullptr ? 0 : capacity - done;
         return page == nullptr ? decode_utf8(in, n, to, room, strict)
-                               : decode_single_byte(*page, in, n, to, room);
+                               : decode_single_byte(*page, in, n, to, room, stream);
     };
     if (cbMultiByte != -1) {
         return finish(convert(lpMultiByteStr, static_cast<std::size_t>(cbMultiByte), 0));

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "platform/posix/code_pages/kernel_table.h"
 #include "platform/posix/code_pages/simd.h"
 
 namespace code_pages {
@@ -17,6 +18,10 @@ std::size_t units_before_zero(const char* text, std::size_t limit) {
 // so it is told to leave this function alone, as it leaves the C library's
 // own strlen.
 __attribute__((no_sanitize_address)) std::size_t units_before_zero(const char16_t* text, std::size_t limit) {
+    const kernel_table& level = kernels();
+    if (level.units_before_zero != nullptr) {
+        return level.units_before_zero(text, limit);
+    }
     std::size_t i = 0;
     if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
         // Unit by unit up to a 64-byte boundary: a turn of thirty-two units

@@ -19,6 +19,9 @@ namespace code_pages {
 // blocks around it, which never cross into another page.
 std::size_t units_before_zero(const char* text, std::size_t limit);
 std::size_t units_before_zero(const char16_t* text, std::size_t limit);
+// The same for wide text at the AVX2 level (zero_search_avx2.cpp), which the
+// one above calls through the kernel table.
+std::size_t units_before_zero_avx2(const char16_t* text, std::size_t limit);
 
 // Units in a piece, and how far back from a piece's end a place to cut it is
 // looked for before the rest of the text is taken as one piece.

@@ -35,6 +35,8 @@ struct vec128 {
 
     static reg loadu(const void* at) { return load(at); }
     static void storeu(void* at, reg value) { _mm_storeu_si128(static_cast<__m128i*>(at), value); }
+    // A store that bypasses the cache, at an address aligned to BYTES.
+    static void stream(void* at, reg value) { _mm_stream_si128(static_cast<__m128i*>(at), value); }
     // A table of sixteen bytes for shuffle8.
     static reg table(const void* at) { return load(at); }
     static reg zero() { return _mm_setzero_si128(); }
@@ -124,6 +126,10 @@ struct vec128 {
         storeu(out, _mm_unpacklo_epi8(low, high));
         storeu(out + 8, _mm_unpackhi_epi8(low, high));
     }
+    static void stream_units(char16_t* out, reg low, reg high) {
+        stream(out, _mm_unpacklo_epi8(low, high));
+        stream(out + 8, _mm_unpackhi_epi8(low, high));
+    }
 };
 
 #if defined(CPCONV_TARGET_AVX2)
@@ -134,6 +140,7 @@ struct vec256 {
 
     static reg loadu(const void* at) { return _mm256_loadu_si256(static_cast<const __m256i*>(at)); }
     static void storeu(void* at, reg value) { _mm256_storeu_si256(static_cast<__m256i*>(at), value); }
+    static void stream(void* at, reg value) { _mm256_stream_si256(static_cast<__m256i*>(at), value); }
     // The sixteen bytes in both halves: shuffle8 works within each half.
     static reg table(const void* at) { return both_halves(at); }
     static reg zero() { return _mm256_setzero_si256(); }
@@ -194,6 +201,13 @@ struct vec256 {
         const reg last = _mm256_unpackhi_epi8(low, high);
         storeu(out, _mm256_permute2x128_si256(first, last, 0x20));
         storeu(out + 16, _mm256_permute2x128_si256(first, last, 0x31));
+    }
+    // The same with stream stores, out aligned to 32 bytes.
+    static void stream_units(char16_t* out, reg low, reg high) {
+        const reg first = _mm256_unpacklo_epi8(low, high);
+        const reg last = _mm256_unpackhi_epi8(low, high);
+        stream(out, _mm256_permute2x128_si256(first, last, 0x20));
+        stream(out + 16, _mm256_permute2x128_si256(first, last, 0x31));
     }
 };
 #endif

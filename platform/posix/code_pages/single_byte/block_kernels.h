@@ -21,6 +21,14 @@ std::size_t decode_blocks_ssse3(const decode_tables& tables, const char16_t* tab
                                 std::size_t n, char16_t* out);
 std::size_t decode_blocks_avx2(const decode_tables& tables, const char16_t* table, const unsigned char* in,
                                std::size_t n, char16_t* out);
+// For tables that stream (decode_tables.h): the units up to the first 64-byte
+// boundary of out through table, then blocks of 32 written whole with stores
+// that bypass the cache, made visible before it returns. AVX2 alone: with
+// sixteen bytes per block the vector lanes for the table's chunks cost more
+// than the stores save (decode_filling/cp1251/russian/64Mi at ssse3 went from
+// 24.4 to 33.5 ms, medians of five rounds side by side).
+std::size_t decode_blocks_streamed_avx2(const decode_tables& tables, const char16_t* table,
+                                        const unsigned char* in, std::size_t n, char16_t* out);
 
 // flat: the byte of every UTF-16 unit (65,536 entries), for the units that
 // tables does not cover.

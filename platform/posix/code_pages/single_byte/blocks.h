@@ -2,9 +2,10 @@
 // few vector operations, through small tables derived from the page's own
 // tables at first use, so that no page's letters are written down twice.
 //
-// Both functions convert the longest prefix of whole blocks (of 32 with
-// AVX2, then of 16), n rounded down to a multiple of 16, write exactly that
-// many units or bytes to out and return that count. They give exactly what
+// Both functions convert a prefix of whole blocks (the longest: of 32 with
+// AVX2, then of 16, n rounded down to a multiple of 16; streamed, a few units
+// up to a line and then blocks of 32), write exactly that many units or
+// bytes to out and return that count. They give exactly what
 // the page's tables give, unit for unit (composition is the caller's
 // business). At a level without the blocks (below SSSE3, see
 // kernel_table.h) they convert nothing and return 0; the callers' loops then
@@ -18,8 +19,11 @@
 
 namespace code_pages {
 
-std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in, std::size_t n,
-                          char16_t* out);
+// With stream, where the level has streamed blocks, the prefix they convert
+// (from the first unit of out on a 64-byte boundary) is written with stores
+// that bypass the cache, and is visible to other threads when this returns.
+std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in, std::size_t n, char16_t* out,
+                          bool stream);
 
 // flat holds the byte of every UTF-16 unit (65,536 entries), for the few
 // units that the blocks' tables do not cover.

@@ -56,19 +56,43 @@ decode_tables derive(const single_byte_page& page) {
         }
         ++shuffled;
     }
+    unsigned others = 0;
+    tables.streams = true;
+    for (unsigned slot = 0; slot < MAX_OTHER; ++slot) {
+        tables.other_chunk[slot] = NO_CHUNK;
+    }
+    for (unsigned chunk = 0; chunk < 16; ++chunk) {
+        if (tables.fast[chunk] != 0) {
+            continue;
+        }
+        if (others == MAX_OTHER) {
+            tables.streams = false;
+            break;
+        }
+        tables.other_chunk[others] = static_cast<unsigned char>(chunk);
+        for (unsigned k = 0; k < 16; ++k) {
+            tables.other_low[others][k] = static_cast<unsigned char>(page.decode[16 * chunk + k] & 0xFF);
+            tables.other_high[others][k] = static_cast<unsigned char>(page.decode[16 * chunk + k] >> 8);
+        }
+        ++others;
+    }
     return tables;
 }
 
 }  // namespace
 
-std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in, std::size_t n,
-                          char16_t* out) {
+std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in, std::size_t n, char16_t* out,
+                          bool stream) {
     const kernel_table& level = kernels();
     if (level.decode_blocks == nullptr) {
         return 0;
     }
     static const std::array<decode_tables, PAGE_COUNT> TABLES = derive_for_every_page<decode_tables>(derive);
-    return level.decode_blocks(TABLES[page.number], page.decode, in, n, out);
+    const decode_tables& tables = TABLES[page.number];
+    if (stream && tables.streams && level.decode_blocks_streamed != nullptr) {
+        return level.decode_blocks_streamed(tables, page.decode, in, n, out);
+    }
+    return level.decode_blocks(tables, page.decode, in, n, out);
 }
 
 }  // namespace code_pages

@@ -1,7 +1,11 @@
 // The decoding blocks of a single-byte page (decode_tables.h), written once
 // for any vector type of vector_types.h and compiled by the file of each
 // level. Converts the longest prefix of whole blocks of V::BYTES bytes and
-// returns its length.
+// returns its length. STREAM: every lane comes from the vector tables, the
+// chunks of the page's table too (the caller has checked that
+// decode_tables::streams), and each block is written whole with stream
+// stores, out aligned to 32 bytes; none is written again after it, which
+// would make the processor read the line back.
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_DECODE_BLOCKS_KERNEL_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_DECODE_BLOCKS_KERNEL_H
 
@@ -14,7 +18,7 @@
 namespace code_pages {
 namespace {
 
-template <typename V, bool SHUFFLES>
+template <typename V, bool SHUFFLES, bool STREAM = false>
 std::size_t decode_blocks_of(const decode_tables& tables, const char16_t* table, const unsigned char* in,
                              std::size_t n, char16_t* out) {
     using reg = typename V::reg;
@@ -28,6 +32,14 @@ std::size_t decode_blocks_of(const decode_tables& tables, const char16_t* table,
         shuffled_chunk[slot] = V::set8(static_cast<char>(tables.shuffled_chunk[slot]));
         shuffled_low[slot] = V::table(tables.shuffled_low[slot]);
     }
+    reg other_chunk[MAX_OTHER];
+    reg other_low[MAX_OTHER];
+    reg other_high[MAX_OTHER];
+    for (unsigned slot = 0; slot < MAX_OTHER; ++slot) {
+        other_chunk[slot] = V::set8(static_cast<char>(tables.other_chunk[slot]));
+        other_low[slot] = V::table(tables.other_low[slot]);
+        other_high[slot] = V::table(tables.other_high[slot]);
+    }
     std::size_t i = 0;
     for (; n - i >= V::BYTES; i += V::BYTES) {
         const reg bytes = V::loadu(in + i);
@@ -39,6 +51,17 @@ std::size_t decode_blocks_of(const decode_tables& tables, const char16_t* table,
                 low = V::select(V::cmpeq8(chunk, shuffled_chunk[slot]),
                                 V::shuffle8(shuffled_low[slot], index), low);
             }
+        }
+        if constexpr (STREAM) {
+            const reg index = V::and_(bytes, nibble);
+            reg high_bytes = V::shuffle8(high, chunk);
+            for (unsigned slot = 0; slot < MAX_OTHER; ++slot) {
+                const reg mine = V::cmpeq8(chunk, other_chunk[slot]);
+                low = V::select(mine, V::shuffle8(other_low[slot], index), low);
+                high_bytes = V::select(mine, V::shuffle8(other_high[slot], index), high_bytes);
+            }
+            V::stream_units(out + i, low, high_bytes);
+            continue;
         }
         V::store_units(out + i, low, V::shuffle8(high, chunk));
         rewrite_lanes<V::BYTES>(~V::movemask8(V::shuffle8(fast, chunk)) & V::ALL_LANES, in + i, out + i,

@@ -16,6 +16,9 @@ namespace code_pages {
 
 // KOI8-R needs four: its letters fill 0xC0..0xFF.
 constexpr unsigned MAX_SHUFFLED = 4;
+// Each page leaves four chunks to its table: 1251 its punctuation and the
+// letters of other alphabets, 866 and KOI8-R their box drawing and ё.
+constexpr unsigned MAX_OTHER = 4;
 // A chunk number no byte has, for the shuffle slots a page leaves unused.
 constexpr unsigned char NO_CHUNK = 0x10;
 
@@ -27,6 +30,13 @@ struct decode_tables {
     bool shuffles;             // whether any chunk needs its own shuffle
     unsigned char shuffled_chunk[MAX_SHUFFLED];
     unsigned char shuffled_low[MAX_SHUFFLED][16];
+    // For the streamed blocks, which write every unit from the vector lanes:
+    // the chunks that the tables above leave out, each with its sixteen low
+    // and high bytes, and whether these cover every chunk left out.
+    unsigned char other_chunk[MAX_OTHER];
+    unsigned char other_low[MAX_OTHER][16];
+    unsigned char other_high[MAX_OTHER][16];
+    bool streams;
 };
 
 }  // namespace code_pages

@@ -219,7 +219,7 @@ conversion_result encode_composing(const single_byte_page& page, const char16_t*
 }  // namespace
 
 conversion_result decode_single_byte(const single_byte_page& page, const unsigned char* in, std::size_t n,
-                                     char16_t* out, std::size_t capacity) {
+                                     char16_t* out, std::size_t capacity, bool stream) {
     if (out == nullptr) {
         return {conversion_status::ok, n};
     }
@@ -230,7 +230,7 @@ conversion_result decode_single_byte(const single_byte_page& page, const unsigne
     // sse2, ssse3 and avx2: 1251 2.66, 3.87, 6.16; 866 2.66, 4.61, 6.12;
     // KOI8-R 2.64, 2.77, 6.07). The rest, or all of it without them, goes
     // through the table:
-    std::size_t i = decode_blocks(page, in, fits, out);
+    std::size_t i = decode_blocks(page, in, fits, out, stream);
     // Eight lookups into a local array and one copy out, so that the compiler
     // need not reload after each store.
     for (; fits - i >= 8; i += 8) {
