@@ -137,6 +137,28 @@ INSTANTIATE_TEST_SUITE_P(PageSizes, LargeBlocks,
                                                                       : std::string("Small");
                          });
 
+// A block of an odd size taken in huge pages is huge pages to its end (its
+// terminator's page too), so that grown into a larger block, as the input
+// block grows into the output block, it grows by huge pages as well.
+TEST(LargeBlocksOfOddSizes, GrowByHugePagesWhileThoseAreTheChoice) {
+    if (!huge_pages_available()) {
+        GTEST_SKIP() << "no transparent huge pages";
+    }
+    page_size_choice::force(pages::HUGE_PAGES);
+    unsigned char* block = take(8 * MIB + 1, true);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x66, 8 * MIB + 1);
+    GlobalFree(block);
+    block = take(16 * MIB + 1, false);
+    page_size_choice::force(pages::MEASURED);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(all_bytes_are(block, 8 * MIB + 1, 0x66));
+    EXPECT_TRUE(all_bytes_are(block + 8 * MIB + 1, 8 * MIB, 0));
+    // Every page huge, the terminator's and the first ones grown included.
+    EXPECT_EQ(huge_kib_in(block, 18 * MIB), std::size_t{18} * 1024);
+    GlobalFree(block);
+}
+
 // A block of huge pages grown while small pages are the choice has both
 // sizes; grown again it moves whole, its huge pages still in front and its
 // content where it was.
