@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/posix/memory/page_size_choice.h"
 #include "platform/win32.h"
@@ -136,6 +137,68 @@ INSTANTIATE_TEST_SUITE_P(PageSizes, LargeBlocks,
                                     : info.param == pages::HUGE_PAGES ? std::string("Huge")
                                                                       : std::string("Small");
                          });
+
+// The rule that turns a run to 4 KiB pages, fed piece costs as large_blocks
+// reports them: a dear first huge page decides at once, a stray dear piece
+// among cheap ones does not, two in a row do, and once decided it stays.
+TEST(PageSizeChoice, FollowsWhatHugePagesCost) {
+    const std::size_t whole = page_size_choice::PIECE;
+    struct piece {
+        double ms;
+        std::size_t bytes;
+    };
+    struct choice_case {
+        const char* what;
+        std::vector<piece> pieces;
+        bool huge_after;
+    };
+    const choice_case cases[] = {
+        {"nothing measured yet", {}, true},
+        {"cheap pieces", {{0.2, whole}, {0.3, whole}, {0.1, whole}}, true},
+        {"a dear first piece", {{2.5, whole}}, false},
+        {"a dear first piece, then cheap ones", {{2.5, whole}, {0.1, whole}, {0.1, whole}}, false},
+        {"one stray among cheap ones", {{0.2, whole}, {2.5, whole}, {0.2, whole}}, true},
+        {"a stray as the last piece", {{0.2, whole}, {0.2, whole}, {2.5, whole}}, true},
+        {"strays apart",
+         {{0.2, whole}, {2.5, whole}, {0.2, whole}, {2.5, whole}, {0.2, whole}, {2.5, whole}},
+         true},
+        {"two dear in a row after cheap ones", {{0.2, whole}, {2.5, whole}, {2.5, whole}}, false},
+        {"two in a row, then cheap ones", {{0.2, whole}, {2.5, whole}, {2.5, whole}, {0.1, whole}}, false},
+        {"a slow piece short of a huge page", {{2.5, 4096}, {2.5, whole / 2}}, true},
+        {"just under the break-even", {{0.89, whole}}, true},
+        {"just over the break-even", {{0.91, whole}}, false},
+    };
+    for (const choice_case& c : cases) {
+        page_size_choice::force(pages::MEASURED);
+        for (const piece& p : c.pieces) {
+            page_size_choice::note_huge_piece(static_cast<std::int64_t>(p.ms * 1e6), p.bytes);
+        }
+        EXPECT_EQ(page_size_choice::huge_next(), c.huge_after) << c.what;
+    }
+    page_size_choice::force(pages::MEASURED);
+}
+
+// A block of an odd size taken in huge pages is huge pages to its end (its
+// terminator's page too), so that grown into a larger block, as the input
+// block grows into the output block, it grows by huge pages as well.
+TEST(LargeBlocksOfOddSizes, GrowByHugePagesWhileThoseAreTheChoice) {
+    if (!huge_pages_available()) {
+        GTEST_SKIP() << "no transparent huge pages";
+    }
+    page_size_choice::force(pages::HUGE_PAGES);
+    unsigned char* block = take(8 * MIB + 1, true);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x66, 8 * MIB + 1);
+    GlobalFree(block);
+    block = take(16 * MIB + 1, false);
+    page_size_choice::force(pages::MEASURED);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(all_bytes_are(block, 8 * MIB + 1, 0x66));
+    EXPECT_TRUE(all_bytes_are(block + 8 * MIB + 1, 8 * MIB, 0));
+    // Every page huge, the terminator's and the first ones grown included.
+    EXPECT_EQ(huge_kib_in(block, 18 * MIB), std::size_t{18} * 1024);
+    GlobalFree(block);
+}
 
 // A block of huge pages grown while small pages are the choice has both
 // sizes; grown again it moves whole, its huge pages still in front and its

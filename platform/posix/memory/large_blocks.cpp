@@ -17,14 +17,17 @@ namespace {
 constexpr std::size_t PAGE = 4096;
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 
-// The length to map for a block: whole huge pages, except that a last part
-// of less than a quarter of one goes in small pages. While huge pages are
-// cheap a whole one costs about what a quarter of it in 4 KiB pages does
-// (0.11 to 0.15 against 0.30 to 0.41 ms per MiB: page_size_choice.cpp), so a
-// tail of 512 KiB or more is no dearer as a whole huge page.
+// The length to map for a block: whole huge pages while those are the
+// choice, whole 4 KiB pages once they are not. A last huge page that is
+// mostly unused still costs less than the 4 KiB pages of its part (0.06 to
+// 0.33 ms for a huge page while huge pages are cheap, up to 0.8 ms for 2 MiB
+// of 4 KiB pages: page_size_choice.cpp), and it keeps a block wholly in huge
+// pages, so that it grows by huge pages too (an input block grown into the
+// output block) and a direct write from it moves large pieces: from 4 KiB
+// pages the same write takes two to four times as long (design_floor's write
+// step, huge against small).
 std::size_t mapped_length(std::size_t bytes) {
-    const std::size_t tail = bytes % HUGE_PAGE;
-    const std::size_t granule = tail == 0 || tail >= HUGE_PAGE / 4 ? HUGE_PAGE : PAGE;
+    const std::size_t granule = page_size_choice::huge_next() ? HUGE_PAGE : PAGE;
     return (bytes + granule - 1) / granule * granule;
 }
 
@@ -70,8 +73,12 @@ bool populate(void* base, std::size_t length, bool huge, std::size_t* small_from
     if (huge && page_size_choice::huge_next()) {
         madvise(start, length, MADV_HUGEPAGE);
         while (done < length && page_size_choice::huge_next()) {
-            const std::size_t piece =
-                length - done < page_size_choice::PIECE ? length - done : page_size_choice::PIECE;
+            // Pieces end on huge page boundaries: only a whole, aligned huge
+            // page can be one, and only its cost tells what huge pages cost.
+            const std::size_t to_boundary =
+                page_size_choice::PIECE -
+                reinterpret_cast<std::uintptr_t>(start + done) % page_size_choice::PIECE;
+            const std::size_t piece = length - done < to_boundary ? length - done : to_boundary;
             const std::int64_t began = now_ns();
             if (!populate_now(start + done, piece)) {
                 return false;
@@ -181,7 +188,8 @@ mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
     if (zeroed) {
         // Rewriting memory that is mapped already costs far less than
         // mapping fresh pages in either size: the reason to keep the spare.
-        std::memset(block.base, 0, bytes < block.length ? bytes : block.length);
+        // Only the old pages need it; the fresh ones past them are zero.
+        std::memset(block.base, 0, bytes < spare.length ? bytes : spare.length);
     }
     spare = {nullptr, 0, 0};
     return block;

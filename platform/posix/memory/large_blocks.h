@@ -15,7 +15,8 @@
 namespace large_blocks {
 
 // Requests from this size up are served here, each from a mapping of its own
-// (a quarter of a huge page: see mapped_length); smaller ones by the C library.
+// (a quarter of a huge page, which while huge pages are cheap costs no less
+// in 4 KiB pages than a whole huge page does); smaller ones by the C library.
 constexpr std::size_t SMALLEST = std::size_t{512} << 10;
 
 // Whether take can track one more block: it tracks a few at a time.

@@ -1,7 +1,8 @@
 // Which pages the fresh memory of large blocks gets: huge pages while they
-// are cheap, 4 KiB pages once a huge page has cost more than 4 KiB pages
-// would. large_blocks populates a block in pieces and reports here what each
-// piece in huge pages cost.
+// are cheap, 4 KiB pages once huge pages have cost more than 4 KiB pages
+// would (the first huge page, or two in a row after cheap ones).
+// large_blocks populates a block in pieces and reports here what each piece
+// in huge pages cost.
 #ifndef CPCONV_PLATFORM_POSIX_MEMORY_PAGE_SIZE_CHOICE_H
 #define CPCONV_PLATFORM_POSIX_MEMORY_PAGE_SIZE_CHOICE_H
 
@@ -16,7 +17,7 @@ enum class pages { MEASURED, HUGE_PAGES, SMALL_PAGES };
 constexpr std::size_t PIECE = std::size_t{2} << 20;
 
 // For tests and benchmarks: every later piece in huge pages, in small pages,
-// or as measured (the default).
+// or as measured (the default), with whatever was measured before forgotten.
 void force(pages choice);
 
 // Whether the next piece of fresh memory goes in huge pages.

@@ -1,0 +1,99 @@
+// What writing a large output costs by the way it goes and the pages it
+// comes from: a block of MIB MiB populated in huge or in 4 KiB pages and
+// filled, then written to a new file OUTPUT in one write, straight to the
+// device (O_DIRECT) or through the page cache, and the file removed again.
+// Run it in each memory state (bench/peers/memory_state.py describes them):
+// the page cache's pages are fresh memory too.
+//
+//   write_paths huge|small direct|buffered MIB OUTPUT
+//
+// Prints the milliseconds of the block and of the write.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+
+using clock_type = std::chrono::steady_clock;
+
+double ms_since(clock_type::time_point start) {
+    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+// length bytes (whole huge pages) on a huge page boundary, populated in the
+// pages asked for and filled with text-like bytes; null when there is no room.
+char* filled_block(std::size_t length, bool huge) {
+    void* raw = mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
+    }
+    char* const start = static_cast<char*>(raw);
+    char* const block = start + (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE) % HUGE_PAGE;
+    madvise(block, length, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    if (madvise(block, length, MADV_POPULATE_WRITE) != 0) {
+        return nullptr;
+    }
+    std::memset(block, 'a', length);
+    return block;
+}
+
+bool write_all(int fd, const char* data, std::size_t bytes) {
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t put = write(fd, data + done, bytes - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool pages_named =
+        argc == 5 && (std::strcmp(argv[1], "huge") == 0 || std::strcmp(argv[1], "small") == 0);
+    const bool way_named =
+        argc == 5 && (std::strcmp(argv[2], "direct") == 0 || std::strcmp(argv[2], "buffered") == 0);
+    const std::size_t mib = argc == 5 ? std::strtoull(argv[3], nullptr, 10) : 0;
+    if (!pages_named || !way_named || mib == 0) {
+        std::fprintf(stderr, "usage: %s huge|small direct|buffered MIB OUTPUT\n", argv[0]);
+        return 2;
+    }
+    const std::size_t length = ((mib << 20) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    auto start = clock_type::now();
+    const char* block = filled_block(length, argv[1][0] == 'h');
+    if (block == nullptr) {
+        std::fprintf(stderr, "write_paths: no block of %zu MiB\n", mib);
+        return 1;
+    }
+    const double block_ms = ms_since(start);
+
+    start = clock_type::now();
+    const int direct = argv[2][0] == 'd' ? O_DIRECT : 0;
+    const int fd = open(argv[4], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | direct, 0644);
+    const bool written = fd >= 0 && write_all(fd, block, mib << 20);
+    const bool closed = fd >= 0 && close(fd) == 0;
+    const double write_ms = ms_since(start);
+    unlink(argv[4]);
+    if (!written || !closed) {
+        std::fprintf(stderr, "write_paths: writing %s failed: %s\n", argv[4], std::strerror(errno));
+        return 1;
+    }
+    std::printf("%s pages, %s write of %zu MiB: block %.1f, write %.1f ms\n", argv[1], argv[2], mib, block_ms,
+                write_ms);
+    return 0;
+}
