@@ -55,22 +55,45 @@ bool any_surrogate_among(__m256i low, __m256i high) {
     return _mm256_testz_si256(found, found) == 0;
 }
 
-// Thirty-two units without a surrogate, eight at a time; returns the bytes
-// kept.
+// The one to three bytes of each of eight units in its 32-bit lane, first
+// byte lowest, for units that are not surrogates.
+__m256i triple_forms_of_eight(__m256i units) {
+    const __m256i six_bits = _mm256_set1_epi32(0x3F);
+    const __m256i continuation = _mm256_set1_epi32(0x80);
+    const __m256i low_six = _mm256_or_si256(_mm256_and_si256(units, six_bits), continuation);
+    const __m256i middle_six =
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(units, 6), six_bits), continuation);
+    const __m256i three = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(units, 12), _mm256_set1_epi32(0xE0)),
+                        _mm256_slli_epi32(middle_six, 8)),
+        _mm256_slli_epi32(low_six, 16));
+    const __m256i two = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(units, 6), _mm256_set1_epi32(0xC0)),
+                                        _mm256_slli_epi32(low_six, 8));
+    const __m256i is_ascii = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), units);
+    const __m256i is_three = _mm256_cmpgt_epi32(units, _mm256_set1_epi32(0x7FF));
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(two, units, is_ascii), three, is_three);
+}
+
+// Thirty-two units without a surrogate, eight at a time through 32-bit
+// lanes, without a branch on which of them take three bytes; returns the
+// bytes kept.
 unsigned store_thirty_two_triples(const char16_t* in, unsigned char* out) {
     unsigned written = 0;
     for (unsigned eight = 0; eight < 32; eight += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + eight));
-        const short_units kind = classify_units(units);
-        if (kind.ok) {
-            const __m128i shuffle =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(BYTE_PACKING.shuffle[kind.ascii]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written),
-                             _mm_shuffle_epi8(kind.forms, shuffle));
-            written += BYTE_PACKING.kept[kind.ascii];
-        } else {
-            written += store_triples(units, kind, out + written);
-        }
+        const __m256i units =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + eight)));
+        const unsigned ascii = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), units))));
+        const unsigned short_lanes = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x800), units))));
+        const unsigned first = (ascii & 0xF) | (short_lanes & 0xF) << 4;
+        const unsigned second = ascii >> 4 | (short_lanes >> 4) << 4;
+        const __m256i packed =
+            _mm256_shuffle_epi8(triple_forms_of_eight(units), both_tables(TRIPLE_PACKING, first, second));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), _mm256_castsi256_si128(packed));
+        written += TRIPLE_PACKING.kept[first];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), _mm256_extracti128_si256(packed, 1));
+        written += TRIPLE_PACKING.kept[second];
     }
     return written;
 }
