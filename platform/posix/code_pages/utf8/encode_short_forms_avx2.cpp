@@ -1,10 +1,16 @@
-// Encoding runs of units below U+0800 sixteen at a time, compiled for AVX2:
-// each half of a register packs its eight units by the table of the SSSE3
-// step, and the halves are stored one after the other. Blocks with a unit of
-// three bytes go eight at a time by that step (encode_short_forms_kernel.h).
-// Row encode_filling/utf8/russian at avx2 of the kernel benchmark, medians of
-// one run side by side: 1Mi 0.623 ms with the SSSE3 steps alone, 0.496 with
-// these; 64Mi 51.1 ms and 42.5.
+// Encoding runs of units below U+0800 32 at a time, compiled for AVX2: 32
+// ASCII units pack to their bytes and 32 two-byte forms are stored as they
+// stand; other blocks pack each eight units by the table of the SSSE3 step
+// and store the four results one after the other. A block with three-byte
+// forms and no surrogate goes through 32-bit lanes, four units per shuffle,
+// without leaving the loop; blocks with a surrogate go eight at a time by the
+// SSSE3 step (encode_short_forms_kernel.h) up to it.
+// Row encode_filling/utf8 at avx2 of the kernel benchmark, medians of 5
+// rounds alternating with the steps of sixteen that this replaced:
+// russian/1Mi 0.441 -> 0.389 ms, russian/64Mi 37.3 -> 34.0, ascii/1Mi 0.310
+// -> 0.115, ascii/64Mi 27.5 -> 17.0, mixed/1Mi 2.15 -> 1.41. (The steps of
+// sixteen had taken russian/1Mi from 0.623 ms with the SSSE3 steps alone to
+// 0.496, and 64Mi from 51.1 to 42.5.)
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
@@ -19,14 +25,6 @@ namespace code_pages {
 
 namespace {
 
-// A wide step stores sixteen bytes at the start of its result and sixteen
-// more where its first half's bytes end, so at most 32 bytes from where it
-// starts; its second half keeps at least eight of its sixteen, so eight more
-// units after the step (eight bytes at least) cover what it stores past its
-// result, as ENCODE_LOOKAHEAD does for the step of eight.
-constexpr std::size_t WIDE_LOOKAHEAD = 16 + 8;
-constexpr std::size_t WIDE_ROOM = 32;
-
 __m256i both_tables(const packing_table& packing, unsigned first, unsigned second) {
     return _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(packing.shuffle[first]))),
@@ -40,9 +38,10 @@ __m256i both_tables(const packing_table& packing, unsigned first, unsigned secon
 constexpr std::size_t THIRTY_TWO_LOOKAHEAD = 32 + 8;
 constexpr std::size_t THIRTY_TWO_ROOM = 64;
 
-// A step of 32 units with three-byte forms among them goes by eights; each
-// eight stores at most sixteen bytes past the start of its last four units'
-// bytes (TRIPLE_ROOM), and keeps at least four of them.
+// A step of 32 units with three-byte forms among them stores sixteen bytes
+// for each four units, the last where the first 28 units' bytes end (84 at
+// most), and keeps at least four of those sixteen: twelve more units after
+// the step cover what it stores past its result.
 constexpr std::size_t TRIPLES_LOOKAHEAD = 32 + 12;
 constexpr std::size_t TRIPLES_ROOM = 3 * 24 + TRIPLE_ROOM;
 
@@ -115,8 +114,9 @@ run_progress encode_thirty_twos(const char16_t* in, std::size_t n, unsigned char
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read + 16));
         if (_mm256_testz_si256(_mm256_or_si256(low, high), above_two) == 0) {
             // Russian text has a dash (U+2014) or an ellipsis about once in
-            // 250 units: leaving the loop for the steps of eight there took
-            // 40 % of the time of row encode_filling/utf8/russian at avx2.
+            // 250 units: while these blocks left the loop for the steps of
+            // eight, row encode_filling/utf8/russian/1Mi at avx2 took 0.44
+            // ms, and 0.26 with its dashes made letters.
             if (n - read < TRIPLES_LOOKAHEAD || capacity - written < TRIPLES_ROOM ||
                 any_surrogate_among(low, high)) {
                 break;
