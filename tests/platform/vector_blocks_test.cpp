@@ -154,6 +154,9 @@ const utf8_item UTF8_ITEMS[] = {
     {"em_dash", u"\u2014"},
     {"three_dashes", u"\u2014\u2014\u2014"},
     {"dash_and_pair", u"\u2014\xD83D\xDE00"},
+    {"ascii", u"a"},
+    {"letter", u"\u0436"},
+    {"zero", std::u16string(1, u'\0')},
 };
 
 class Utf8Blocks : public testing::TestWithParam<utf8_item> {};
@@ -184,6 +187,51 @@ TEST_P(Utf8Blocks, AnItemInEveryLane) {
             ASSERT_EQ(filled, static_cast<int>(expected.size())) << "at " << at;
             ASSERT_EQ(std::string(larger.begin() + filled, larger.end()), std::string(48, '\x5A'))
                 << "at " << at;
+        }
+    }
+}
+
+// Runs of one kind of unit, which the widest steps store whole (ASCII, and
+// two-byte letters) or take through 32-bit lanes (dashes), with the item in
+// every lane and the runs of lengths about where the steps stop: the result
+// is the reference's, a buffer larger than it keeps what lies past it, and a
+// buffer too small (by one byte, or by half) gives nothing but the error and
+// keeps what lies past its end.
+TEST_P(Utf8Blocks, AnItemInEveryLaneOfUniformRuns) {
+    const char16_t kinds[] = {u'a', u'\u0436', u'\u2014'};
+    const std::size_t lengths[] = {31, 32, 39, 40, 43, 44, 47, 63, 64, 72, 80, 97};
+    for (const char16_t unit : kinds) {
+        for (const std::size_t length : lengths) {
+            const std::u16string base(length, unit);
+            for (std::size_t at = 0; at <= length; ++at) {
+                const std::u16string text = base.substr(0, at) + GetParam().units + base.substr(at);
+                const std::string where = "unit " + std::to_string(unit) + " length " +
+                                          std::to_string(length) + " at " + std::to_string(at);
+                const std::string expected = reference_utf8::encode_from_utf16(text);
+                const bytes_result result = to_bytes(CP_UTF8, 0, text);
+                ASSERT_EQ(hex_of(result.text), hex_of(expected)) << where;
+                ASSERT_EQ(result.sized, result.filled) << where;
+
+                const int size = static_cast<int>(text.size());
+                for (const std::size_t capacity :
+                     {expected.size() + 80, expected.size() - 1, expected.size() / 2}) {
+                    std::vector<char> buffer(expected.size() + 80, '\x5A');
+                    SetLastError(0);
+                    const int filled = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, buffer.data(),
+                                                           static_cast<int>(capacity), nullptr, nullptr);
+                    const std::size_t untouched = capacity < expected.size() ? capacity : expected.size();
+                    if (capacity < expected.size()) {
+                        ASSERT_EQ(filled, 0) << where << " capacity " << capacity;
+                        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER)) << where;
+                    } else {
+                        ASSERT_EQ(filled, static_cast<int>(expected.size())) << where;
+                    }
+                    ASSERT_EQ(
+                        std::string(buffer.begin() + static_cast<std::ptrdiff_t>(untouched), buffer.end()),
+                        std::string(buffer.size() - untouched, '\x5A'))
+                        << where << " capacity " << capacity;
+                }
+            }
         }
     }
 }
