@@ -32,36 +32,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/memory/raw_blocks.h"
+
 namespace {
 
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+using raw_blocks::clock_type;
+using raw_blocks::HUGE_PAGE;
+using raw_blocks::map_aligned;
+using raw_blocks::ms_since;
+using raw_blocks::write_all;
+
 constexpr std::size_t DIRECT_BLOCK = 4096;
 
 bool huge_pages = true;
 
-using clock_type = std::chrono::steady_clock;
-
-double ms_since(clock_type::time_point start) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
-
 std::size_t rounded_up(std::size_t bytes, std::size_t unit) {
     return (bytes + unit - 1) / unit * unit;
-}
-
-// An unpopulated mapping of length bytes (whole huge pages) on a huge page.
-char* map_aligned(std::size_t length) {
-    void* raw = mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) {
-        return nullptr;
-    }
-    char* const start = static_cast<char*>(raw);
-    char* const base = start + (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE) % HUGE_PAGE;
-    if (base != start) {
-        munmap(start, static_cast<std::size_t>(base - start));
-    }
-    munmap(base + length, static_cast<std::size_t>(start + length + HUGE_PAGE - (base + length)));
-    return base;
 }
 
 bool populate(char* at, std::size_t length) {
@@ -140,21 +126,6 @@ bool read_whole(int fd, char* block, std::size_t bytes) {
             return false;
         }
         done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool write_all(int fd, const char* data, std::size_t bytes) {
-    std::size_t done = 0;
-    while (done < bytes) {
-        const ssize_t put = write(fd, data + done, bytes - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
     }
     return true;
 }

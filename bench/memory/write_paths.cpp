@@ -19,46 +19,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/memory/raw_blocks.h"
+
 namespace {
 
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-
-using clock_type = std::chrono::steady_clock;
-
-double ms_since(clock_type::time_point start) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
+using raw_blocks::clock_type;
+using raw_blocks::HUGE_PAGE;
+using raw_blocks::ms_since;
+using raw_blocks::write_all;
 
 // length bytes (whole huge pages) on a huge page boundary, populated in the
 // pages asked for and filled with text-like bytes; null when there is no room.
 char* filled_block(std::size_t length, bool huge) {
-    void* raw = mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) {
+    char* const block = raw_blocks::map_aligned(length);
+    if (block == nullptr) {
         return nullptr;
     }
-    char* const start = static_cast<char*>(raw);
-    char* const block = start + (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE) % HUGE_PAGE;
     madvise(block, length, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     if (madvise(block, length, MADV_POPULATE_WRITE) != 0) {
         return nullptr;
     }
     std::memset(block, 'a', length);
     return block;
-}
-
-bool write_all(int fd, const char* data, std::size_t bytes) {
-    std::size_t done = 0;
-    while (done < bytes) {
-        const ssize_t put = write(fd, data + done, bytes - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 }  // namespace
