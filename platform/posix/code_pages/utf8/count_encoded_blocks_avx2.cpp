@@ -3,6 +3,7 @@
 
 #if defined(CPCONV_SIMD)
 
+#include "platform/posix/code_pages/read_ahead.h"
 #include "platform/posix/code_pages/utf8/block_kernels.h"
 
 #include "platform/posix/code_pages/target_begin_avx2.h"

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 
+#include "platform/posix/code_pages/read_ahead.h"
 #include "platform/posix/code_pages/utf8/short_runs.h"
 #include "platform/posix/code_pages/vector_types.h"
 
@@ -35,6 +36,7 @@ run_progress count_encoded_of(const char16_t* in, std::size_t n) {
         for (; steps < STEPS_PER_SUM && n - done.read >= STEP; ++steps, done.read += STEP) {
             const reg low = V::loadu(in + done.read);
             const reg high = V::loadu(in + done.read + STEP / 2);
+            read_next_piece(in + done.read);
             const reg any_surrogate = V::or_(V::cmpeq16(V::and_(low, surrogate_bits), surrogate),
                                              V::cmpeq16(V::and_(high, surrogate_bits), surrogate));
             if (!V::none(any_surrogate)) {

@@ -15,6 +15,7 @@
 
 #if defined(CPCONV_SIMD)
 
+#include "platform/posix/code_pages/read_ahead.h"
 #include "platform/posix/code_pages/utf8/block_kernels.h"
 
 #include "platform/posix/code_pages/target_begin_avx2.h"
@@ -112,6 +113,7 @@ run_progress encode_thirty_twos(const char16_t* in, std::size_t n, unsigned char
     while (n - read >= THIRTY_TWO_LOOKAHEAD && capacity - written >= THIRTY_TWO_ROOM) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read + 16));
+        read_next_piece(in + read);
         if (_mm256_testz_si256(_mm256_or_si256(low, high), above_two) == 0) {
             // Russian text has a dash (U+2014) or an ellipsis about once in
             // 250 units: while these blocks left the loop for the steps of

@@ -1,0 +1,37 @@
+// Asking for the units of the next piece of a terminated text while this one
+// is converted. Such a text goes a piece at a time (terminated_text.h): the
+// search for the zero brings a piece from memory into the cache, and the
+// kernel converts it there; so each piece waited for memory first and for
+// the kernel after, and a pass over a text in memory took the time of the
+// reading and of the conversion added up. A step that reads a line of units
+// asks for the line one piece further on, which lets the next piece arrive
+// while this one is converted. Past the end of the text the request asks for
+// memory that is not read; a prefetch never faults. Internal linkage, as the
+// kernels of every level include it.
+#ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_READ_AHEAD_H
+#define CPCONV_PLATFORM_POSIX_CODE_PAGES_READ_AHEAD_H
+
+#include <cstdint>
+
+#include <xmmintrin.h>
+
+#include "platform/posix/code_pages/terminated_text.h"
+
+namespace code_pages {
+
+constexpr std::uintptr_t READ_AHEAD_BYTES = PIECE_UNITS * sizeof(char16_t);
+
+namespace {
+
+// Into the second-level cache, which holds this piece and the next, not the
+// first, which this piece's steps are using.
+inline void read_next_piece(const char16_t* at) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(at) + READ_AHEAD_BYTES),
+                 _MM_HINT_T1);
+}
+
+}  // namespace
+
+}  // namespace code_pages
+
+#endif
