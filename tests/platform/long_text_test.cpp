@@ -11,10 +11,14 @@
 // call with the length given.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/posix/code_pages/terminated_text.h"
 #include "platform/win32.h"
+#include "tests/fuzz/reference_utf8.h"
 #include "tests/platform/conversion_calls.h"
 #include "tests/platform/utf8_edge_cases.h"
 
@@ -271,6 +275,43 @@ TEST(TerminatedText, TheZeroUnitAtEveryPlaceOfTheSearchSteps) {
             units[start + zero] = u'ж';
         }
     }
+}
+
+// The UTF-8 steps ask for the units one piece ahead of those they read, so
+// near the end of a long text they ask for memory past it: a text of several
+// pieces whose zero is the last unit before a long unmapped region converts
+// like the same text given with its length, sized and filled, whether it
+// ends in ASCII, letters or dashes, at every place of a step of 32 units.
+TEST(TerminatedText, ALongTextRightBeforeUnmappedMemory) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t usable = (4 * PIECE * sizeof(char16_t) + page - 1) / page * page;
+    const std::size_t guard = (2 * PIECE * sizeof(char16_t) + page - 1) / page * page;
+    void* mapping = mmap(nullptr, usable + guard, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(mapping) + usable, guard, PROT_NONE), 0);
+    char16_t* const end = reinterpret_cast<char16_t*>(static_cast<char*>(mapping) + usable);
+    const std::u16string sentence = WIDE_SENTENCE;
+    for (const char16_t last : {u'a', u'ж', u'\u2014'}) {
+        for (std::size_t tail = 1; tail <= 33; ++tail) {
+            std::u16string text;
+            while (text.size() < 3 * PIECE) {
+                text += sentence;
+            }
+            text += std::u16string(tail, last);
+            char16_t* const start = end - text.size() - 1;
+            text.copy(start, text.size());
+            end[-1] = 0;
+            const std::string expected = reference_utf8::encode_from_utf16(text) + '\0';
+            const int sized = WideCharToMultiByte(CP_UTF8, 0, start, -1, nullptr, 0, nullptr, nullptr);
+            ASSERT_EQ(sized, static_cast<int>(expected.size()))
+                << "last " << hex_of(std::u16string(1, last)) << ", tail " << tail;
+            std::string filled(expected.size(), '\x5A');
+            ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, start, -1, filled.data(), sized, nullptr, nullptr),
+                      sized);
+            ASSERT_EQ(filled, expected) << "last " << hex_of(std::u16string(1, last)) << ", tail " << tail;
+        }
+    }
+    munmap(mapping, usable + guard);
 }
 
 TEST(TerminatedText, TheTerminatorNextToTheCut) {
