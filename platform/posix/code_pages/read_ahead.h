@@ -8,6 +8,12 @@
 // while this one is converted. Past the end of the text the request asks for
 // memory that is not read; a prefetch never faults. Internal linkage, as the
 // kernels of every level include it.
+//
+// 512 MiB CP_1251 to UTF8 (bench/memory/run_steps on the Russian corpus,
+// right after bench/memory/fresh_blocks --huge 2048, medians of five rounds
+// alternating with the build before): the UTF-8 sizing pass 101.0 -> 90.1 ms
+// and the filling pass 196.2 -> 143.3, where design_floor's passes took 71.8
+// and 78.1. The distance is one piece: two pieces or four were no better.
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_READ_AHEAD_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_READ_AHEAD_H
 
