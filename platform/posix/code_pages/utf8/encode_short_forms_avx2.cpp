@@ -10,7 +10,12 @@
 // russian/1Mi 0.441 -> 0.389 ms, russian/64Mi 37.3 -> 34.0, ascii/1Mi 0.310
 // -> 0.115, ascii/64Mi 27.5 -> 17.0, mixed/1Mi 2.15 -> 1.41. (The steps of
 // sixteen had taken russian/1Mi from 0.623 ms with the SSSE3 steps alone to
-// 0.496, and 64Mi from 51.1 to 42.5.)
+// 0.496, and 64Mi from 51.1 to 42.5.) With the read-ahead of the next piece
+// (read_ahead.h), medians of 9 rounds alternating with the build before:
+// russian/64Mi 34.5 -> 25.2 ms, mixed/64Mi 96.5 -> 88.9, ascii/64Mi 17.4 ->
+// 16.5; in the cache as before (russian/1Mi 0.371 -> 0.349, ascii/1Mi 0.109
+// -> 0.122, within the spread of rounds: 0.117 -> 0.127 and 0.177 -> 0.212
+// in other runs).
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
