@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/posix/code_pages/single_byte/block_kernels.h"
+#include "platform/posix/code_pages/terminated_text.h"
 
 #include "platform/posix/code_pages/target_begin_avx2.h"
 

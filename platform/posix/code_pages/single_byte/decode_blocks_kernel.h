@@ -13,6 +13,7 @@
 
 #include "platform/posix/code_pages/single_byte/block_lanes.h"
 #include "platform/posix/code_pages/single_byte/decode_tables.h"
+#include "platform/posix/code_pages/terminated_text.h"
 #include "platform/posix/code_pages/vector_types.h"
 
 namespace code_pages {
@@ -53,6 +54,14 @@ std::size_t decode_blocks_of(const decode_tables& tables, const char16_t* table,
             }
         }
         if constexpr (STREAM) {
+            // A text that ends at its zero comes here a piece at a time, each
+            // piece found by a zero search just before (terminated_text.h):
+            // that search read the piece from memory while nothing was
+            // written, and this pass then wrote while nothing was read. Asking
+            // for the next piece's bytes now reads them while this one is
+            // written, and the next search finds them in the cache. A
+            // prefetch past the end of the text faults on nothing.
+            _mm_prefetch(reinterpret_cast<const char*>(in + i + PIECE_UNITS), _MM_HINT_T0);
             const reg index = V::and_(bytes, nibble);
             reg high_bytes = V::shuffle8(high, chunk);
             for (unsigned slot = 0; slot < MAX_OTHER; ++slot) {
