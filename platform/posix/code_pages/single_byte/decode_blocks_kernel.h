@@ -10,6 +10,7 @@
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_DECODE_BLOCKS_KERNEL_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/posix/code_pages/single_byte/block_lanes.h"
 #include "platform/posix/code_pages/single_byte/decode_tables.h"
@@ -58,10 +59,19 @@ std::size_t decode_blocks_of(const decode_tables& tables, const char16_t* table,
             // piece found by a zero search just before (terminated_text.h):
             // that search read the piece from memory while nothing was
             // written, and this pass then wrote while nothing was read. Asking
-            // for the next piece's bytes now reads them while this one is
-            // written, and the next search finds them in the cache. A
-            // prefetch past the end of the text faults on nothing.
-            _mm_prefetch(reinterpret_cast<const char*>(in + i + PIECE_UNITS), _MM_HINT_T0);
+            // for the next piece's bytes now, one line per two blocks, reads
+            // them while this one is written, and the next search finds them
+            // in the cache. A prefetch past the end of the text faults on
+            // nothing. Rows decode_filling/PAGE/russian/64Mi at avx2, medians
+            // of five rounds side by side, without it, with it per block, two
+            // pieces ahead, and as here: 1251 16.1, 13.2, 12.5 and 11.9 ms,
+            // 866 16.2, 11.9, 14.1 and 11.2, KOI8-R 19.8, 15.5, 15.1 and 14.9.
+            if ((i & 32) == 0) {
+                // An address, not a pointer into the text, which may end first.
+                _mm_prefetch(
+                    reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(in) + i + PIECE_UNITS),
+                    _MM_HINT_T0);
+            }
             const reg index = V::and_(bytes, nibble);
             reg high_bytes = V::shuffle8(high, chunk);
             for (unsigned slot = 0; slot < MAX_OTHER; ++slot) {
