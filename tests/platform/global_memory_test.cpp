@@ -97,6 +97,33 @@ TEST_P(LargeBlocks, ReusedBlocksAreZeroFilledWhenAskedAndKeepTheirPagesOtherwise
     }
 }
 
+// A zero-filled block reused from a larger one, then grown a little within
+// the pages it already has: the bytes it gains are zero too, not what the
+// larger block held there.
+TEST_P(LargeBlocks, ReusedBlocksGrowWithZeroBytes) {
+    const std::size_t sizes[][2] = {
+        {8 * MIB + 1, 8 * MIB + 4000},
+        {8 * MIB + 1, 8 * MIB + MIB},
+        {3 * MIB + 5, 4 * MIB},
+        {MIB, 2 * MIB},
+    };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << " grown to " << size[1]);
+        unsigned char* large = take(16 * MIB, false);
+        ASSERT_NE(large, nullptr);
+        std::memset(large, 0x77, 16 * MIB);
+        GlobalFree(large);
+        unsigned char* block = take(size[0], true);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x12, size[0]);
+        block = static_cast<unsigned char*>(GlobalReAlloc(block, size[1], GMEM_MOVEABLE | GMEM_ZEROINIT));
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(all_bytes_are(block, size[0], 0x12));
+        EXPECT_TRUE(all_bytes_are(block + size[0], size[1] - size[0], 0));
+        GlobalFree(block);
+    }
+}
+
 TEST_P(LargeBlocks, BlocksHoldTheirContentWhileOthersComeAndGo) {
     unsigned char* first = take(6 * MIB, true);
     unsigned char* second = take(4 * MIB + 1, true);
@@ -178,26 +205,45 @@ TEST(PageSizeChoice, FollowsWhatHugePagesCost) {
     page_size_choice::force(pages::MEASURED);
 }
 
-// A block of an odd size taken in huge pages is huge pages to its end (its
-// terminator's page too), so that grown into a larger block, as the input
-// block grows into the output block, it grows by huge pages as well.
+// A block of an odd size taken in huge pages is huge pages to its end, but
+// for a last part of less than a quarter of one (its terminator's page, say),
+// which is 4 KiB pages. Grown into a larger block, as the input block grows
+// into the output block, it grows by huge pages all the same: the huge page
+// around its old end included, its content kept and the rest zero.
 TEST(LargeBlocksOfOddSizes, GrowByHugePagesWhileThoseAreTheChoice) {
     if (!huge_pages_available()) {
         GTEST_SKIP() << "no transparent huge pages";
     }
-    page_size_choice::force(pages::HUGE_PAGES);
-    unsigned char* block = take(8 * MIB + 1, true);
-    ASSERT_NE(block, nullptr);
-    std::memset(block, 0x66, 8 * MIB + 1);
-    GlobalFree(block);
-    block = take(16 * MIB + 1, false);
-    page_size_choice::force(pages::MEASURED);
-    ASSERT_NE(block, nullptr);
-    EXPECT_TRUE(all_bytes_are(block, 8 * MIB + 1, 0x66));
-    EXPECT_TRUE(all_bytes_are(block + 8 * MIB + 1, 8 * MIB, 0));
-    // Every page huge, the terminator's and the first ones grown included.
-    EXPECT_EQ(huge_kib_in(block, 18 * MIB), std::size_t{18} * 1024);
-    GlobalFree(block);
+    struct growth {
+        std::size_t first;
+        std::size_t grown;
+        std::size_t huge_kib;  // of the grown block's mapping
+    };
+    const growth cases[] = {
+        {8 * MIB + 1, 16 * MIB + 1, 16 * 1024},
+        {8 * MIB + 4096, 16 * MIB + 1, 16 * 1024},
+        {8 * MIB + MIB / 2 - 1, 16 * MIB + 1, 16 * 1024},
+        {8 * MIB + 1, 16 * MIB + MIB / 2, 18 * 1024},
+        {8 * MIB + MIB / 2, 16 * MIB + 1, 16 * 1024},
+        {8 * MIB + MIB / 2, 16 * MIB + MIB, 18 * 1024},
+        {2 * MIB + 4, 3 * MIB, 4 * 1024},
+        {8 * MIB, 8 * MIB + 1, 8 * 1024},
+    };
+    for (const growth& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " grown to " << c.grown);
+        page_size_choice::force(pages::HUGE_PAGES);
+        unsigned char* block = take(c.first, true);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x66, c.first);
+        GlobalFree(block);
+        block = take(c.grown, false);
+        page_size_choice::force(pages::MEASURED);
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(all_bytes_are(block, c.first, 0x66));
+        EXPECT_TRUE(all_bytes_are(block + c.first, c.grown - c.first, 0));
+        EXPECT_EQ(huge_kib_in(block, c.grown + 2 * MIB), c.huge_kib);
+        GlobalFree(block);
+    }
 }
 
 // A block of huge pages grown while small pages are the choice has both

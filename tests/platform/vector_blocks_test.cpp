@@ -10,6 +10,9 @@
 // for UTF-8 encoding the reference encoder written for the tests.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -103,6 +106,48 @@ TEST(SingleByteBlocks, AnOutputTooLargeForTheCacheHoldsEveryUnitAtEveryStart) {
             ASSERT_EQ(out[UNITS + 1], UNTOUCHED);
         }
     }
+}
+
+// The streamed blocks ask for the text's bytes well ahead of where they
+// convert. A text that ends just before memory nobody may read, given with
+// its zero or with its length, converts whole, and asking for the bytes
+// past its end harms nothing.
+TEST(SingleByteBlocks, AStreamedTextEndsJustBeforeUnreadableMemory) {
+    constexpr std::size_t UNITS = code_pages::STREAM_FROM_BYTES / sizeof(WCHAR);
+    constexpr std::size_t GUARD = std::size_t{1} << 20;
+    const long page_size = sysconf(_SC_PAGESIZE);
+    const std::size_t mapped = (UNITS + 1 + static_cast<std::size_t>(page_size) - 1) /
+                               static_cast<std::size_t>(page_size) * static_cast<std::size_t>(page_size);
+    void* region = mmap(nullptr, mapped + GUARD, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(region) + mapped, GUARD, PROT_NONE), 0);
+    std::vector<WCHAR> out(UNITS + 1);
+    for (UINT code_page : PAGES) {
+        const expected_page& page = oracle().pages.at(code_page);
+        for (const bool terminated : {true, false}) {
+            // The text fills its mapping to the last byte: its zero, or its
+            // last character where the length is given.
+            const std::size_t units = terminated ? UNITS : UNITS + 1;
+            char* const text = static_cast<char*>(region) + mapped - (terminated ? UNITS + 1 : units);
+            for (std::size_t i = 0; i < units; ++i) {
+                text[i] = static_cast<char>(1 + (i * 151 + i / 255) % 255);
+            }
+            if (terminated) {
+                text[UNITS] = 0;
+            }
+            const int converted = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text,
+                                                      terminated ? -1 : static_cast<int>(units), out.data(),
+                                                      static_cast<int>(UNITS + 1));
+            ASSERT_EQ(converted, static_cast<int>(UNITS + 1)) << "page " << code_page;
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < units; ++i) {
+                wrong += out[i] != page.decode[static_cast<unsigned char>(text[i])];
+            }
+            EXPECT_EQ(wrong, 0u) << "page " << code_page
+                                 << (terminated ? ", terminated" : ", with its length");
+        }
+    }
+    munmap(region, mapped + GUARD);
 }
 
 TEST(SingleByteBlocks, EveryUnitInEveryKindOfLane) {

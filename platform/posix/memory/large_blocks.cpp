@@ -25,9 +25,16 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 // pages, so that it grows by huge pages too (an input block grown into the
 // output block) and a direct write from it moves large pieces: from 4 KiB
 // pages the same write takes two to four times as long (design_floor's write
-// step, huge against small).
+// step, huge against small). A last part of less than a quarter of a huge
+// page is the exception: in 4 KiB pages it costs no more than a whole huge
+// page, and it stays inside the block's huge page mapping, so that the block
+// still grows by huge pages from the next boundary on. It matters where a
+// block is a huge page and a few bytes, as the wide block of a 1 MiB input
+// is: rounded up, that run populated a third huge page for 4 KiB of text.
 std::size_t mapped_length(std::size_t bytes) {
-    const std::size_t granule = page_size_choice::huge_next() ? HUGE_PAGE : PAGE;
+    const std::size_t tail = bytes % HUGE_PAGE;
+    const std::size_t granule =
+        page_size_choice::huge_next() && (tail == 0 || tail >= HUGE_PAGE / 4) ? HUGE_PAGE : PAGE;
     return (bytes + granule - 1) / granule * granule;
 }
 
@@ -168,19 +175,31 @@ bool resize_mapping(mapping* block, std::size_t length) {
         return false;
     }
     const bool all_huge = block->small_from == block->length;
+    // A block of huge pages with a short last part in 4 KiB pages
+    // (mapped_length) gives up that part: it is copied into the first fresh
+    // huge page instead of moved, which would leave that huge page's room
+    // in 4 KiB pages (up to 2 MiB of them, about 0.8 ms). The copy is less
+    // than a quarter of a huge page, and the only memory held twice.
+    const std::size_t moved =
+        all_huge && page_size_choice::huge_next() ? block->length / HUGE_PAGE * HUGE_PAGE : block->length;
     std::size_t small_from = 0;
-    if (!populate(base + block->length, length - block->length, all_huge, &small_from) ||
-        !move_pages(*block, base)) {
+    if (!populate(base + moved, length - moved, all_huge, &small_from) ||
+        !move_pages({block->base, moved, all_huge ? moved : block->small_from}, base)) {
         munmap(base, length);
         return false;
     }
-    *block = {base, length, all_huge ? block->length + small_from : block->small_from};
+    if (moved != block->length) {
+        char* const old_tail = static_cast<char*>(block->base) + moved;
+        std::memcpy(base + moved, old_tail, block->length - moved);
+        munmap(old_tail, block->length - moved);
+    }
+    *block = {base, length, all_huge ? moved + small_from : block->small_from};
     return true;
 }
 
 // The spare block made length bytes long. Fresh pages are zero; the old
 // ones are zeroed here when asked.
-mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
+mapping reuse_spare(std::size_t length, bool zeroed) {
     mapping block = spare;
     if (!resize_mapping(&block, length)) {
         return {nullptr, 0, 0};
@@ -189,7 +208,10 @@ mapping reuse_spare(std::size_t length, std::size_t bytes, bool zeroed) {
         // Rewriting memory that is mapped already costs far less than
         // mapping fresh pages in either size: the reason to keep the spare.
         // Only the old pages need it; the fresh ones past them are zero.
-        std::memset(block.base, 0, bytes < spare.length ? bytes : spare.length);
+        // They are cleared to the block's mapped end, not just to the bytes
+        // asked for, so that the block grows later with zero bytes where it
+        // stays in the same pages.
+        std::memset(block.base, 0, length < spare.length ? length : spare.length);
     }
     spare = {nullptr, 0, 0};
     return block;
@@ -230,7 +252,7 @@ void* take(std::size_t bytes, bool zeroed) {
     }
     mapping block{nullptr, 0, 0};
     if (spare.base != nullptr) {
-        block = reuse_spare(length, bytes, zeroed);
+        block = reuse_spare(length, zeroed);
     }
     if (block.base == nullptr) {
         // Under a limit on the address space the spare may be what keeps a

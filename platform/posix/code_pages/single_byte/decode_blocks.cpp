@@ -22,6 +22,38 @@ unsigned char alphabet_high_byte(const single_byte_page& page) {
     return best;
 }
 
+// Whether each shuffled chunk's low bytes are the byte plus a constant of
+// the chunk plus a table that it shares with the shuffled chunks of its
+// parity (decode_tables::paired), and those constants and tables.
+void derive_pairs(decode_tables* tables) {
+    bool have[2] = {false, false};
+    tables->paired = tables->shuffles;
+    for (unsigned chunk = 0; chunk < 16; ++chunk) {
+        tables->paired_offset[chunk] = tables->offset[chunk];
+    }
+    for (unsigned slot = 0; slot < MAX_SHUFFLED && tables->shuffled_chunk[slot] != NO_CHUNK; ++slot) {
+        const unsigned chunk = tables->shuffled_chunk[slot];
+        const unsigned parity = chunk & 1;
+        unsigned char* const pair = tables->pair_low[parity];
+        const unsigned char* const low = tables->shuffled_low[slot];
+        tables->paired_mask[chunk] = 0xFF;
+        if (!have[parity]) {
+            for (unsigned k = 0; k < 16; ++k) {
+                pair[k] = static_cast<unsigned char>(low[k] - (16 * chunk + k));
+            }
+            tables->paired_offset[chunk] = 0;
+            have[parity] = true;
+            continue;
+        }
+        const auto constant = static_cast<unsigned char>(low[0] - 16 * chunk - pair[0]);
+        for (unsigned k = 0; k < 16; ++k) {
+            tables->paired =
+                tables->paired && static_cast<unsigned char>(low[k] - (16 * chunk + k) - pair[k]) == constant;
+        }
+        tables->paired_offset[chunk] = constant;
+    }
+}
+
 decode_tables derive(const single_byte_page& page) {
     decode_tables tables{};
     const unsigned char alphabet = alphabet_high_byte(page);
@@ -56,6 +88,7 @@ decode_tables derive(const single_byte_page& page) {
         }
         ++shuffled;
     }
+    derive_pairs(&tables);
     unsigned others = 0;
     tables.streams = true;
     for (unsigned slot = 0; slot < MAX_OTHER; ++slot) {

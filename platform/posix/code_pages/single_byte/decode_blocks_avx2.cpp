@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/posix/code_pages/single_byte/block_kernels.h"
+#include "platform/posix/code_pages/terminated_text.h"
 
 #include "platform/posix/code_pages/target_begin_avx2.h"
 
@@ -39,7 +40,9 @@ std::size_t decode_blocks_streamed_avx2(const decode_tables& tables, const char1
         out[k] = table[in[k]];
     }
     const std::size_t blocks =
-        tables.shuffles
+        tables.paired
+            ? decode_blocks_of<vec256, true, true, true>(tables, table, in + head, n - head, out + head)
+        : tables.shuffles
             ? decode_blocks_of<vec256, true, true>(tables, table, in + head, n - head, out + head)
             : decode_blocks_of<vec256, false, true>(tables, table, in + head, n - head, out + head);
     _mm_sfence();

@@ -5,6 +5,7 @@
 #if defined(CPCONV_SIMD)
 
 #include "platform/posix/code_pages/single_byte/block_kernels.h"
+#include "platform/posix/code_pages/terminated_text.h"
 
 #include "platform/posix/code_pages/target_begin_ssse3.h"
 

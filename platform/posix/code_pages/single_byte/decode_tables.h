@@ -37,6 +37,17 @@ struct decode_tables {
     unsigned char other_low[MAX_OTHER][16];
     unsigned char other_high[MAX_OTHER][16];
     bool streams;
+    // Also for the streamed blocks, where every shuffle costs every block:
+    // the low bytes of the shuffled chunks as the byte plus a constant of
+    // the chunk plus one of two tables indexed by the low four bits, the
+    // chunk's lowest bit choosing the table (KOI8-R's capitals are its small
+    // letters, 32 bytes on and 32 units down). paired says whether the
+    // shuffled chunks fit it; paired_offset holds offset's constants for the
+    // other chunks, and paired_mask is 0xFF for the shuffled ones.
+    bool paired;
+    unsigned char paired_offset[16];
+    unsigned char paired_mask[16];
+    unsigned char pair_low[2][16];
 };
 
 }  // namespace code_pages
