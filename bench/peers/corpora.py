@@ -149,7 +149,10 @@ def build(directory, sizes_mib):
 
 
 def main(argv):
-    if len(argv) < 2:
+    if len(argv) >= 2 and argv[1] in ("-h", "--help"):
+        print(__doc__.strip())
+        return 0
+    if len(argv) < 2 or argv[1].startswith("-"):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     sizes = [int(s) for s in argv[2:]] or [1]
