@@ -181,8 +181,16 @@ conversion_result encode_composing(const single_byte_page& page, const char16_t*
     std::uint64_t written = 0;
     std::size_t i = 0;
     while (i < n) {
-        const std::size_t mark = next_possible_mark(level, page, in, i + 1, n);
-        const std::size_t run_end = mark == n ? n : mark - 1;
+        // While filling, the search for the next mark stops at limit. With no
+        // mark before it, the run stops one unit short of it, as the unit at
+        // limit may be a mark of that unit: the next search starts at limit.
+        // (64Mi units of Russian text into 866 with their length given, not
+        // in pieces: 53 ms with the whole text searched first, 49 with this,
+        // medians of seven calls, three rounds side by side.)
+        const std::size_t limit = !WRITE || n - i - 1 <= ENCODE_CHUNK_UNITS ? n : i + 1 + ENCODE_CHUNK_UNITS;
+        const std::size_t mark = next_possible_mark(level, page, in, i + 1, limit);
+        const bool pair = mark < limit;
+        const std::size_t run_end = pair ? mark - 1 : limit == n ? n : limit - 1;
         const std::size_t run = run_end - i;
         if (WRITE) {
             if (capacity - written < run) {
@@ -193,8 +201,8 @@ conversion_result encode_composing(const single_byte_page& page, const char16_t*
         }
         written += run;
         i = run_end;
-        if (i == n) {
-            break;
+        if (!pair) {
+            continue;
         }
         // Only the first mark after a base composes with it: after a pair the
         // scan goes on at the unit after the mark, which is then taken on its own.
