@@ -21,6 +21,48 @@ unsigned bytes_in_window(const single_byte_page& page, std::uint32_t window) {
     return count;
 }
 
+// The units of Russian text outside the window of its letters, the most
+// common first: the slots take as many of them as a multiplier can put into
+// slots of their own.
+const char16_t SLOT_UNITS[] = {u'ё', u'—', u'«', u'»', u'Ё', u'–',     u'…',
+                               u'№', u'“', u'”', u'„', u'’', u'\u00A0'};
+
+unsigned slot_of(char16_t unit, std::uint32_t multiplier) {
+    return ((unit * multiplier) & 0xFFFFu) >> 12;
+}
+
+// The first odd multiplier that gives each of the first count units a slot
+// of its own, or 0.
+std::uint32_t slots_multiplier(std::size_t count) {
+    for (std::uint32_t multiplier = 1; multiplier < 0x10000; multiplier += 2) {
+        unsigned taken = 0;
+        std::size_t k = 0;
+        for (; k < count && (taken & 1u << slot_of(SLOT_UNITS[k], multiplier)) == 0; ++k) {
+            taken |= 1u << slot_of(SLOT_UNITS[k], multiplier);
+        }
+        if (k == count) {
+            return multiplier;
+        }
+    }
+    return 0;
+}
+
+void derive_slots(const single_byte_page& page, encode_tables& tables) {
+    std::size_t count = sizeof SLOT_UNITS / sizeof SLOT_UNITS[0];
+    std::uint32_t multiplier = 0;
+    while (count > 0 && (multiplier = slots_multiplier(count)) == 0) {
+        --count;
+    }
+    tables.multiplier = static_cast<short>(multiplier);
+    for (std::size_t k = 0; k < count; ++k) {
+        const char16_t unit = SLOT_UNITS[k];
+        const unsigned slot = slot_of(unit, multiplier);
+        tables.key_low[slot] = static_cast<unsigned char>(unit & 0xFF);
+        tables.key_high[slot] = static_cast<unsigned char>(unit >> 8);
+        tables.key_bytes[slot] = encode_unit(page, unit);
+    }
+}
+
 encode_tables derive(const single_byte_page& page) {
     encode_tables tables{};
     tables.usable = true;
@@ -52,6 +94,7 @@ encode_tables derive(const single_byte_page& page) {
         }
         tables.offset[chunk] = static_cast<unsigned char>(tables.bytes[chunk][0] - 16 * chunk);
     }
+    derive_slots(page, tables);
     return tables;
 }
 
