@@ -143,6 +143,32 @@ TEST_P(CompositeCheck, ABufferTooSmallAboutTheLimitsOfTheSearch) {
     }
 }
 
+// Long runs are converted in vector blocks that stop at the first block
+// holding a unit of the page's range of marks (U+0300 .. U+0328 for all
+// three pages). A base and a mark at every place of the first blocks, with
+// the first and last marks of that range, against the same item converted
+// on its own (too short for the blocks).
+TEST(CompositeCheck, MarksInEveryLaneOfTheBlocks) {
+    const std::u16string items[] = {u"e\u0300",      u"e\u0328",      u"x\u0300",      u"x\u0328",
+                                    u"\u0435\u0308", u"\u0418\u0306", u"e\u0301\u0301"};
+    constexpr std::size_t LENGTH = 400;
+    for (const std::u16string& item : items) {
+        for (int page = 0; page < 3; ++page) {
+            const std::string alone = to_bytes(PAGES[page], WC_COMPOSITECHECK, item).text;
+            for (std::size_t place = 0; place < 300; ++place) {
+                const std::u16string text =
+                    std::u16string(place, u'ж') + item + std::u16string(LENGTH - place, u'ж');
+                const std::string expected =
+                    std::string(place, ZHE[page]) + alone + std::string(LENGTH - place, ZHE[page]);
+                const bytes_result result = to_bytes(PAGES[page], WC_COMPOSITECHECK, text);
+                ASSERT_EQ(result.sized, result.filled) << "cp " << PAGES[page] << " at " << place;
+                ASSERT_EQ(hex_of(result.text), hex_of(expected))
+                    << "cp " << PAGES[page] << " item " << hex_of(item) << " at " << place;
+            }
+        }
+    }
+}
+
 // Every case several times in one text of several chunks, with runs of ж of
 // many lengths between them, against the same text written item by item.
 TEST(CompositeCheck, ATextOfSeveralChunksAgreesItemByItem) {

@@ -63,6 +63,20 @@ void derive_slots(const single_byte_page& page, encode_tables& tables) {
     }
 }
 
+// Whether no unit of the page's range of marks is covered by the blocks'
+// lanes: ASCII, the window or a slot's key.
+bool marks_apart(const encode_tables& tables, const single_byte_page& page) {
+    const auto multiplier = static_cast<std::uint16_t>(tables.multiplier);
+    for (std::uint32_t unit = page.first_mark; unit <= page.last_mark; ++unit) {
+        const unsigned slot = slot_of(static_cast<char16_t>(unit), multiplier);
+        const bool keyed = tables.key_low[slot] == (unit & 0xFF) && tables.key_high[slot] == unit >> 8;
+        if (unit < 0x80 || unit - tables.window < WINDOW_UNITS || keyed) {
+            return false;
+        }
+    }
+    return true;
+}
+
 encode_tables derive(const single_byte_page& page) {
     encode_tables tables{};
     tables.usable = true;
@@ -95,20 +109,38 @@ encode_tables derive(const single_byte_page& page) {
         tables.offset[chunk] = static_cast<unsigned char>(tables.bytes[chunk][0] - 16 * chunk);
     }
     derive_slots(page, tables);
+    tables.first_mark = page.first_mark;
+    tables.mark_span = static_cast<char16_t>(page.last_mark - page.first_mark);
+    tables.marks_apart = marks_apart(tables, page);
     return tables;
+}
+
+const encode_tables& tables_of(const single_byte_page& page) {
+    static const std::array<encode_tables, PAGE_COUNT> TABLES = derive_for_every_page<encode_tables>(derive);
+    return TABLES[page.number];
+}
+
+// The blocks of kernel (null at a level without them) where the tables allow.
+std::size_t blocks_of(std::size_t (*kernel)(const encode_tables&, const unsigned char*, const char16_t*,
+                                            std::size_t, unsigned char*),
+                      bool allowed, const encode_tables& tables, const unsigned char* flat,
+                      const char16_t* in, std::size_t n, unsigned char* out) {
+    return kernel != nullptr && allowed ? kernel(tables, flat, in, n, out) : 0;
 }
 
 }  // namespace
 
 std::size_t encode_blocks(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
                           std::size_t n, unsigned char* out) {
-    const kernel_table& level = kernels();
-    if (level.encode_blocks == nullptr) {
-        return 0;
-    }
-    static const std::array<encode_tables, PAGE_COUNT> TABLES = derive_for_every_page<encode_tables>(derive);
-    const encode_tables& tables = TABLES[page.number];
-    return tables.usable ? level.encode_blocks(tables, flat, in, n, out) : 0;
+    const encode_tables& tables = tables_of(page);
+    return blocks_of(kernels().encode_blocks, tables.usable, tables, flat, in, n, out);
+}
+
+std::size_t encode_blocks_to_mark(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
+                                  std::size_t n, unsigned char* out) {
+    const encode_tables& tables = tables_of(page);
+    return blocks_of(kernels().encode_blocks_to_mark, tables.usable && tables.marks_apart, tables, flat, in,
+                     n, out);
 }
 
 }  // namespace code_pages

@@ -14,7 +14,7 @@
 namespace code_pages {
 namespace {
 
-template <typename V, bool CONSECUTIVE>
+template <typename V, bool CONSECUTIVE, bool TO_MARK = false>
 std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                              std::size_t n, unsigned char* out) {
     using reg = typename V::reg;
@@ -32,6 +32,8 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
     const reg key_low = V::table(tables.key_low);
     const reg key_high = V::table(tables.key_high);
     const reg key_bytes = V::table(tables.key_bytes);
+    const reg first_mark = V::set16(static_cast<short>(tables.first_mark));
+    const reg mark_span = V::set16(static_cast<short>(tables.mark_span));
     std::size_t i = 0;
     for (; n - i >= V::BYTES; i += V::BYTES) {
         const reg units_low = V::loadu(in + i);
@@ -69,7 +71,18 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
                    V::and_(keyed, V::shuffle8(key_bytes, slot)));
         V::storeu(out + i, V::packed_in_order(result));
         const reg covered = V::packed_in_order(V::or_(V::or_(ascii, windowed), keyed));
-        rewrite_lanes<V::BYTES, 0>(~V::movemask8(covered) & V::ALL_LANES, in + i, out + i, flat);
+        const unsigned others = ~V::movemask8(covered) & V::ALL_LANES;
+        if (TO_MARK && others != 0) {
+            // Marks are among the other lanes alone, which are rare in
+            // Russian text: only then are the units tested for marks.
+            const reg marks =
+                V::packs16(V::cmpeq16(V::subs_u16(V::sub16(units_low, first_mark), mark_span), zero),
+                           V::cmpeq16(V::subs_u16(V::sub16(units_high, first_mark), mark_span), zero));
+            if (!V::none(marks)) {
+                return i;
+            }
+        }
+        rewrite_lanes<V::BYTES, 0>(others, in + i, out + i, flat);
     }
     return i;
 }

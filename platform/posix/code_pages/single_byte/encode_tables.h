@@ -36,6 +36,13 @@ struct encode_tables {
     unsigned char key_low[16];
     unsigned char key_high[16];
     unsigned char key_bytes[16];
+    // The page's range of marks, first_mark .. first_mark + mark_span: none
+    // of its units is ASCII, in the window or a key, so every mark is among
+    // the lanes the flat table writes (marks_apart; otherwise the blocks
+    // that stop at marks convert nothing).
+    bool marks_apart;
+    char16_t first_mark;
+    char16_t mark_span;
 };
 
 }  // namespace code_pages
