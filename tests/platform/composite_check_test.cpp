@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/posix/code_pages/conversion_call.h"
+#include "platform/posix/code_pages/kernels.h"
 #include "platform/win32.h"
 #include "tests/platform/code_page_oracle.h"
 #include "tests/platform/conversion_calls.h"
@@ -59,6 +62,137 @@ TEST_P(CompositeCheck, WritesThePrecomposedCharacterWhereThePageHasOne) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompositeCheck, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<composite_case>& info) { return info.param.name; });
+
+// Long texts with their length given: while filling, the search for marks
+// runs ENCODE_CHUNK_UNITS ahead of the encoding, and the first search ends
+// at unit CHUNK + 1, the next at 2 CHUNK + 1 (each run stops one unit short
+// of where its search ended). Each case above is put into a text of ж with
+// its first unit about those limits: the mark before the limit, at it, past
+// it, a pair split across it.
+constexpr std::size_t CHUNK = code_pages::ENCODE_CHUNK_UNITS;
+const std::size_t PLACES[] = {0,         CHUNK - 2, CHUNK - 1,     CHUNK,         CHUNK + 1,
+                              CHUNK + 2, 2 * CHUNK, 2 * CHUNK - 1, 2 * CHUNK + 1, 3 * CHUNK + 7};
+const std::size_t LONG_TEXT = 3 * CHUNK + 40;
+// ж in 1251, 866 and KOI8-R.
+const char ZHE[] = {'\xE6', '\xA6', '\xD6'};
+
+// The bytes of page (an index into PAGES) for a case put at place in the
+// long text of ж.
+std::string long_expected(const composite_case& c, int page, std::size_t place) {
+    const std::string expected[] = {c.cp1251, c.cp866, c.koi8r};
+    return std::string(place, ZHE[page]) + expected[page] + std::string(LONG_TEXT - place, ZHE[page]);
+}
+
+std::u16string long_text(const composite_case& c, std::size_t place) {
+    return std::u16string(place, u'ж') + c.text + std::u16string(LONG_TEXT - place, u'ж');
+}
+
+TEST_P(CompositeCheck, AboutTheLimitsOfTheSearchAheadOfTheEncoding) {
+    const composite_case& c = GetParam();
+    for (std::size_t place : PLACES) {
+        const std::u16string text = long_text(c, place);
+        for (int page = 0; page < 3; ++page) {
+            const std::string expected = long_expected(c, page, place);
+            const bytes_result result = to_bytes(PAGES[page], WC_COMPOSITECHECK, text);
+            ASSERT_EQ(result.sized, static_cast<int>(expected.size()))
+                << "cp " << PAGES[page] << " at " << place;
+            ASSERT_EQ(result.text, expected) << "cp " << PAGES[page] << " at " << place;
+        }
+    }
+}
+
+// A buffer too small, by one byte or ending just before, at and after the
+// end of a run that the search ahead stopped: the call fails and writes
+// nothing past the buffer, and the kernel beneath it writes exactly the
+// bytes that fit.
+TEST_P(CompositeCheck, ABufferTooSmallAboutTheLimitsOfTheSearch) {
+    const composite_case& c = GetParam();
+    constexpr char UNTOUCHED = '\x5A';
+    for (std::size_t place : {CHUNK - 1, CHUNK, CHUNK + 1}) {
+        const std::u16string text = long_text(c, place);
+        for (int page = 0; page < 3; ++page) {
+            const std::string expected = long_expected(c, page, place);
+            const code_pages::single_byte_page* single = nullptr;
+            ASSERT_TRUE(code_pages::resolve_code_page(PAGES[page], &single));
+            for (std::size_t capacity :
+                 {expected.size() - 1, CHUNK - 1, CHUNK, CHUNK + 1, place, place + 1}) {
+                const std::string where = "cp " + std::to_string(PAGES[page]) + " at " +
+                                          std::to_string(place) + " capacity " + std::to_string(capacity);
+                std::vector<char> buffer(expected.size() + 16, UNTOUCHED);
+                SetLastError(0);
+                EXPECT_EQ(WideCharToMultiByte(PAGES[page], WC_COMPOSITECHECK, text.data(),
+                                              static_cast<int>(text.size()), buffer.data(),
+                                              static_cast<int>(capacity), nullptr, nullptr),
+                          0)
+                    << where;
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER)) << where;
+                ASSERT_EQ(std::string(buffer.begin() + static_cast<std::ptrdiff_t>(capacity), buffer.end()),
+                          std::string(buffer.size() - capacity, UNTOUCHED))
+                    << where;
+
+                std::vector<unsigned char> out(expected.size() + 16, UNTOUCHED);
+                const code_pages::conversion_result kernel = code_pages::encode_single_byte(
+                    *single, text.data(), text.size(), out.data(), capacity, true);
+                ASSERT_EQ(kernel.status, code_pages::conversion_status::insufficient_buffer) << where;
+                ASSERT_EQ(kernel.count, capacity) << where;
+                ASSERT_EQ(std::string(out.begin(), out.end()),
+                          expected.substr(0, capacity) + std::string(out.size() - capacity, UNTOUCHED))
+                    << where;
+            }
+        }
+    }
+}
+
+// Long runs are converted in vector blocks that stop at the first block
+// holding a unit of the page's range of marks (U+0300 .. U+0328 for all
+// three pages). A base and a mark at every place of the first blocks, with
+// the first and last marks of that range, against the same item converted
+// on its own (too short for the blocks).
+TEST(CompositeCheck, MarksInEveryLaneOfTheBlocks) {
+    const std::u16string items[] = {u"e\u0300",      u"e\u0328",      u"x\u0300",      u"x\u0328",
+                                    u"\u0435\u0308", u"\u0418\u0306", u"e\u0301\u0301"};
+    constexpr std::size_t LENGTH = 400;
+    for (const std::u16string& item : items) {
+        for (int page = 0; page < 3; ++page) {
+            const std::string alone = to_bytes(PAGES[page], WC_COMPOSITECHECK, item).text;
+            for (std::size_t place = 0; place < 300; ++place) {
+                const std::u16string text =
+                    std::u16string(place, u'ж') + item + std::u16string(LENGTH - place, u'ж');
+                const std::string expected =
+                    std::string(place, ZHE[page]) + alone + std::string(LENGTH - place, ZHE[page]);
+                const bytes_result result = to_bytes(PAGES[page], WC_COMPOSITECHECK, text);
+                ASSERT_EQ(result.sized, result.filled) << "cp " << PAGES[page] << " at " << place;
+                ASSERT_EQ(hex_of(result.text), hex_of(expected))
+                    << "cp " << PAGES[page] << " item " << hex_of(item) << " at " << place;
+            }
+        }
+    }
+}
+
+// Every case several times in one text of several chunks, with runs of ж of
+// many lengths between them, against the same text written item by item.
+TEST(CompositeCheck, ATextOfSeveralChunksAgreesItemByItem) {
+    std::u16string text;
+    std::string expected[3];
+    std::uint32_t state = 866;
+    while (text.size() < 5 * CHUNK) {
+        for (const composite_case& c : CASES) {
+            state = state * 1664525u + 1013904223u;
+            // Mostly short runs, now and then one of a chunk or more.
+            const std::size_t run = state >> 28 == 0 ? CHUNK + (state >> 8) % 64 : (state >> 8) % 700;
+            text += std::u16string(run, u'ж') + c.text;
+            const std::string bytes[] = {c.cp1251, c.cp866, c.koi8r};
+            for (int page = 0; page < 3; ++page) {
+                expected[page] += std::string(run, ZHE[page]) + bytes[page];
+            }
+        }
+    }
+    for (int page = 0; page < 3; ++page) {
+        const bytes_result result = to_bytes(PAGES[page], WC_COMPOSITECHECK, text);
+        EXPECT_EQ(result.sized, result.filled) << "cp " << PAGES[page];
+        ASSERT_EQ(result.text, expected[page]) << "cp " << PAGES[page];
+    }
+}
 
 TEST(CompositeCheck, WithoutTheFlagNothingComposes) {
     for (UINT page : PAGES) {

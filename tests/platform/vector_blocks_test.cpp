@@ -69,7 +69,8 @@ TEST(SingleByteBlocks, EveryByteInEveryLaneOfTextsUpTo56Bytes) {
 // Every unit in a lane that turns with the unit, in a text long enough for
 // the blocks (runs of 256 units and more: nine blocks of 32, one of 16 and
 // eight units left), and the units near the letters and the punctuation of
-// Russian text in every lane. Without the composite check, so each unit
+// Russian text (among them every unit that the encoding's slots hold) in
+// every lane. Without the composite check, so each unit
 // stands for itself.
 // An output too large for the cache is written by the streamed blocks (at
 // the levels that have them): a few units up to a line through the table,
@@ -175,8 +176,10 @@ TEST(SingleByteBlocks, EveryUnitInEveryKindOfLane) {
         for (unsigned unit = 0; unit < 0x10000; ++unit) {
             check(unit, unit % LENGTH);
         }
-        for (const auto& range :
-             {std::pair<unsigned, unsigned>{0x00A0, 0x00C0}, {0x03F0, 0x0470}, {0x2010, 0x2030}}) {
+        for (const auto& range : {std::pair<unsigned, unsigned>{0x00A0, 0x00C0},
+                                  {0x03F0, 0x0470},
+                                  {0x2010, 0x2030},
+                                  {0x2110, 0x2120}}) {
             for (unsigned unit = range.first; unit < range.second; ++unit) {
                 for (std::size_t at = 0; at < LENGTH; ++at) check(unit, at);
             }

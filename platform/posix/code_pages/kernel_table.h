@@ -29,6 +29,8 @@ struct kernel_table {
                                           const unsigned char* in, std::size_t n, char16_t* out);
     std::size_t (*encode_blocks)(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                                  std::size_t n, unsigned char* out);
+    std::size_t (*encode_blocks_to_mark)(const encode_tables& tables, const unsigned char* flat,
+                                         const char16_t* in, std::size_t n, unsigned char* out);
     std::size_t (*skip_markless_blocks)(char16_t first_mark, char16_t span, const char16_t* in,
                                         std::size_t from, std::size_t n);
 

@@ -40,6 +40,11 @@ conversion_result decode_single_byte(const single_byte_page& page, const unsigne
 // Unit by unit through the page's table (a surrogate pair gives "??"). With
 // composite_check, a unit followed by a mark that the page's compositions
 // pair with it is written as the one byte of the precomposed character.
+// Filling with composite_check, the search for marks runs at most
+// ENCODE_CHUNK_UNITS ahead of the encoding, so that a long text is read from
+// memory once: the units it passes are encoded while they are still in the
+// cache.
+constexpr std::size_t ENCODE_CHUNK_UNITS = 16384;
 conversion_result encode_single_byte(const single_byte_page& page, const char16_t* in, std::size_t n,
                                      unsigned char* out, std::size_t capacity, bool composite_check);
 

@@ -60,6 +60,11 @@ struct vec128 {
         return _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0F));
     }
     static reg srli16_4(reg a) { return _mm_srli_epi16(a, 4); }
+    template <int K>
+    static reg srli16(reg a) {
+        return _mm_srli_epi16(a, K);
+    }
+    static reg mullo16(reg a, reg b) { return _mm_mullo_epi16(a, b); }
 #if defined(CPCONV_TARGET_SSSE3)
     static reg shuffle8(reg table, reg index) {
         return _mm_shuffle_epi8(table, index);
@@ -164,6 +169,11 @@ struct vec256 {
         return _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
     }
     static reg srli16_4(reg a) { return _mm256_srli_epi16(a, 4); }
+    template <int K>
+    static reg srli16(reg a) {
+        return _mm256_srli_epi16(a, K);
+    }
+    static reg mullo16(reg a, reg b) { return _mm256_mullo_epi16(a, b); }
     static reg shuffle8(reg table, reg index) { return _mm256_shuffle_epi8(table, index); }
     static reg select(reg mask, reg if_set, reg if_clear) {
         return _mm256_blendv_epi8(if_clear, if_set, mask);

@@ -36,6 +36,12 @@ std::size_t encode_blocks_ssse3(const encode_tables& tables, const unsigned char
                                 std::size_t n, unsigned char* out);
 std::size_t encode_blocks_avx2(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                                std::size_t n, unsigned char* out);
+// The same up to the first block that holds a unit in the page's range of
+// marks (encode_tables::marks_apart): returns where that block starts.
+std::size_t encode_blocks_to_mark_ssse3(const encode_tables& tables, const unsigned char* flat,
+                                        const char16_t* in, std::size_t n, unsigned char* out);
+std::size_t encode_blocks_to_mark_avx2(const encode_tables& tables, const unsigned char* flat,
+                                       const char16_t* in, std::size_t n, unsigned char* out);
 
 // From from, blocks of 64 units up to the first block that holds a unit in
 // first_mark .. first_mark + span; returns where that block starts, or where

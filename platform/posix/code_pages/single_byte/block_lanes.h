@@ -14,9 +14,11 @@ namespace {
 // (« » — ё), and a branch on them was guessed wrong so often that, when this
 // was chosen, the row decode_filling/cp1251/russian/1Mi at ssse3 ran at 2.3
 // GB/s with it and 4.4 without it.
-template <unsigned LANES = 16, typename In, typename Out, typename Table>
+// Blocks in which such lanes are rare take UNBRANCHED 0: then every lane
+// goes through the branch.
+template <unsigned LANES = 16, unsigned UNBRANCHED = LANES / 16, typename In, typename Out, typename Table>
 inline void rewrite_lanes(unsigned lanes, const In* in, Out* out, const Table* table) {
-    for (unsigned unbranched = 0; unbranched < LANES / 16; ++unbranched) {
+    for (unsigned unbranched = 0; unbranched < UNBRANCHED; ++unbranched) {
         const unsigned k = static_cast<unsigned>(__builtin_ctz(lanes | 1u << (LANES - 1)));
         out[k] = table[in[k]];
         lanes &= lanes - 1;

@@ -29,6 +29,12 @@ std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in,
 // units that the blocks' tables do not cover.
 std::size_t encode_blocks(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
                           std::size_t n, unsigned char* out);
+// The same up to the first block that holds a unit in the page's range of
+// marks (first_mark .. last_mark): returns where that block starts, so none
+// of the units converted may be a mark. It may write that block too (out
+// holds at least n bytes).
+std::size_t encode_blocks_to_mark(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
+                                  std::size_t n, unsigned char* out);
 
 }  // namespace code_pages
 

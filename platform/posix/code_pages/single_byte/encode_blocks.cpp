@@ -21,6 +21,62 @@ unsigned bytes_in_window(const single_byte_page& page, std::uint32_t window) {
     return count;
 }
 
+// The units of Russian text outside the window of its letters, the most
+// common first: the slots take as many of them as a multiplier can put into
+// slots of their own.
+const char16_t SLOT_UNITS[] = {u'ё', u'—', u'«', u'»', u'Ё', u'–',     u'…',
+                               u'№', u'“', u'”', u'„', u'’', u'\u00A0'};
+
+unsigned slot_of(char16_t unit, std::uint32_t multiplier) {
+    return ((unit * multiplier) & 0xFFFFu) >> 12;
+}
+
+// The first odd multiplier that gives each of the first count units a slot
+// of its own, or 0.
+std::uint32_t slots_multiplier(std::size_t count) {
+    for (std::uint32_t multiplier = 1; multiplier < 0x10000; multiplier += 2) {
+        unsigned taken = 0;
+        std::size_t k = 0;
+        for (; k < count && (taken & 1u << slot_of(SLOT_UNITS[k], multiplier)) == 0; ++k) {
+            taken |= 1u << slot_of(SLOT_UNITS[k], multiplier);
+        }
+        if (k == count) {
+            return multiplier;
+        }
+    }
+    return 0;
+}
+
+void derive_slots(const single_byte_page& page, encode_tables& tables) {
+    std::size_t count = sizeof SLOT_UNITS / sizeof SLOT_UNITS[0];
+    std::uint32_t multiplier = 0;
+    while (count > 0 && (multiplier = slots_multiplier(count)) == 0) {
+        --count;
+    }
+    tables.multiplier = static_cast<short>(multiplier);
+    for (std::size_t k = 0; k < count; ++k) {
+        const char16_t unit = SLOT_UNITS[k];
+        const unsigned slot = slot_of(unit, multiplier);
+        tables.key_low[slot] = static_cast<unsigned char>(unit & 0xFF);
+        tables.key_high[slot] = static_cast<unsigned char>(unit >> 8);
+        tables.key_bytes[slot] = encode_unit(page, unit);
+    }
+}
+
+// Whether no unit of the page's range of marks is covered by the blocks'
+// lanes: ASCII, the window or a slot's key.
+bool marks_apart(const encode_tables& tables, const single_byte_page& page) {
+    const auto multiplier = static_cast<std::uint16_t>(tables.multiplier);
+    for (std::uint32_t unit = page.first_mark; unit <= page.last_mark; ++unit) {
+        const unsigned slot = slot_of(static_cast<char16_t>(unit), multiplier);
+        const bool keyed = tables.key_low[slot] == (unit & 0xFF) && tables.key_high[slot] == unit >> 8;
+        if (unit < 0x80 || unit - tables.window < WINDOW_UNITS || keyed) {
+            return false;
+        }
+    }
+    return true;
+}
+
 encode_tables derive(const single_byte_page& page) {
     encode_tables tables{};
     tables.usable = true;
@@ -52,20 +108,39 @@ encode_tables derive(const single_byte_page& page) {
         }
         tables.offset[chunk] = static_cast<unsigned char>(tables.bytes[chunk][0] - 16 * chunk);
     }
+    derive_slots(page, tables);
+    tables.first_mark = page.first_mark;
+    tables.mark_span = static_cast<char16_t>(page.last_mark - page.first_mark);
+    tables.marks_apart = marks_apart(tables, page);
     return tables;
+}
+
+const encode_tables& tables_of(const single_byte_page& page) {
+    static const std::array<encode_tables, PAGE_COUNT> TABLES = derive_for_every_page<encode_tables>(derive);
+    return TABLES[page.number];
+}
+
+// The blocks of kernel (null at a level without them) where the tables allow.
+std::size_t blocks_of(std::size_t (*kernel)(const encode_tables&, const unsigned char*, const char16_t*,
+                                            std::size_t, unsigned char*),
+                      bool allowed, const encode_tables& tables, const unsigned char* flat,
+                      const char16_t* in, std::size_t n, unsigned char* out) {
+    return kernel != nullptr && allowed ? kernel(tables, flat, in, n, out) : 0;
 }
 
 }  // namespace
 
 std::size_t encode_blocks(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
                           std::size_t n, unsigned char* out) {
-    const kernel_table& level = kernels();
-    if (level.encode_blocks == nullptr) {
-        return 0;
-    }
-    static const std::array<encode_tables, PAGE_COUNT> TABLES = derive_for_every_page<encode_tables>(derive);
-    const encode_tables& tables = TABLES[page.number];
-    return tables.usable ? level.encode_blocks(tables, flat, in, n, out) : 0;
+    const encode_tables& tables = tables_of(page);
+    return blocks_of(kernels().encode_blocks, tables.usable, tables, flat, in, n, out);
+}
+
+std::size_t encode_blocks_to_mark(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
+                                  std::size_t n, unsigned char* out) {
+    const encode_tables& tables = tables_of(page);
+    return blocks_of(kernels().encode_blocks_to_mark, tables.usable && tables.marks_apart, tables, flat, in,
+                     n, out);
 }
 
 }  // namespace code_pages

@@ -14,7 +14,7 @@
 namespace code_pages {
 namespace {
 
-template <typename V, bool CONSECUTIVE>
+template <typename V, bool CONSECUTIVE, bool TO_MARK = false>
 std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                              std::size_t n, unsigned char* out) {
     using reg = typename V::reg;
@@ -27,6 +27,13 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
     for (unsigned chunk = 0; chunk < WINDOW_CHUNKS; ++chunk) {
         bytes[chunk] = V::table(tables.bytes[chunk]);
     }
+    const reg multiplier = V::set16(tables.multiplier);
+    const reg low_byte = V::set16(0xFF);
+    const reg key_low = V::table(tables.key_low);
+    const reg key_high = V::table(tables.key_high);
+    const reg key_bytes = V::table(tables.key_bytes);
+    const reg first_mark = V::set16(static_cast<short>(tables.first_mark));
+    const reg mark_span = V::set16(static_cast<short>(tables.mark_span));
     std::size_t i = 0;
     for (; n - i >= V::BYTES; i += V::BYTES) {
         const reg units_low = V::loadu(in + i);
@@ -52,11 +59,30 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
                 letters = V::or_(letters, V::and_(mine, V::shuffle8(bytes[k], index)));
             }
         }
+        const reg slot = V::packus16(V::template srli16<12>(V::mullo16(units_low, multiplier)),
+                                     V::template srli16<12>(V::mullo16(units_high, multiplier)));
+        const reg low_bytes = V::packus16(V::and_(units_low, low_byte), V::and_(units_high, low_byte));
+        const reg high_bytes =
+            V::packus16(V::template srli16<8>(units_low), V::template srli16<8>(units_high));
+        const reg keyed = V::and_(V::cmpeq8(V::shuffle8(key_low, slot), low_bytes),
+                                  V::cmpeq8(V::shuffle8(key_high, slot), high_bytes));
         const reg result =
-            V::or_(V::and_(ascii, V::packus16(units_low, units_high)), V::and_(windowed, letters));
+            V::or_(V::or_(V::and_(ascii, V::packus16(units_low, units_high)), V::and_(windowed, letters)),
+                   V::and_(keyed, V::shuffle8(key_bytes, slot)));
         V::storeu(out + i, V::packed_in_order(result));
-        const reg covered = V::packed_in_order(V::or_(ascii, windowed));
-        rewrite_lanes<V::BYTES>(~V::movemask8(covered) & V::ALL_LANES, in + i, out + i, flat);
+        const reg covered = V::packed_in_order(V::or_(V::or_(ascii, windowed), keyed));
+        const unsigned others = ~V::movemask8(covered) & V::ALL_LANES;
+        if (TO_MARK && others != 0) {
+            // Marks are among the other lanes alone, which are rare in
+            // Russian text: only then are the units tested for marks.
+            const reg marks =
+                V::packs16(V::cmpeq16(V::subs_u16(V::sub16(units_low, first_mark), mark_span), zero),
+                           V::cmpeq16(V::subs_u16(V::sub16(units_high, first_mark), mark_span), zero));
+            if (!V::none(marks)) {
+                return i;
+            }
+        }
+        rewrite_lanes<V::BYTES, 0>(others, in + i, out + i, flat);
     }
     return i;
 }

@@ -12,6 +12,12 @@
 
 namespace code_pages {
 
+std::size_t encode_blocks_to_mark_ssse3(const encode_tables& tables, const unsigned char* flat,
+                                        const char16_t* in, std::size_t n, unsigned char* out) {
+    return tables.consecutive ? encode_blocks_of<vec128, true, true>(tables, flat, in, n, out)
+                              : encode_blocks_of<vec128, false, true>(tables, flat, in, n, out);
+}
+
 std::size_t encode_blocks_ssse3(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                                 std::size_t n, unsigned char* out) {
     return tables.consecutive ? encode_blocks_of<vec128, true>(tables, flat, in, n, out)

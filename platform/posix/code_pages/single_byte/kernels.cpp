@@ -180,9 +180,41 @@ conversion_result encode_composing(const single_byte_page& page, const char16_t*
     const unsigned char* const flat = WRITE ? flat_encoding_of(page) : nullptr;
     std::uint64_t written = 0;
     std::size_t i = 0;
+    std::size_t blocks_from = 0;
     while (i < n) {
-        const std::size_t mark = next_possible_mark(level, page, in, i + 1, n);
-        const std::size_t run_end = mark == n ? n : mark - 1;
+        if (WRITE && i >= blocks_from && n - i >= BLOCKS_FROM_UNITS &&
+            capacity - written >= BLOCKS_FROM_UNITS) {
+            // Blocks up to the first that may hold a mark, searched for in
+            // the same pass at the levels that have such blocks, instead of a
+            // search over the run and then its blocks (medians of seven
+            // rounds side by side, bench/kernels/code_page_bench
+            // --cpu-level=avx2, rows encode_filling/PAGE/russian: 1Mi 0.284
+            // -> 0.237 ms for 1251, 0.284 -> 0.236 for 866, 0.330 -> 0.278
+            // for KOI8-R; 64Mi 28.4 -> 25.8, 28.1 -> 24.9, 30.9 -> 28.0).
+            // None of the units they convert is a mark, but the last may be
+            // the base of a mark after it, so it is taken again below. Text
+            // with marks in it goes on with the search and runs below up to
+            // ENCODE_CHUNK_UNITS on: tried at every run, the blocks cost more
+            // than they gave (encode_filling/cp1251/mixed/1Mi 1.83 ms without
+            // them, 2.53 with them at every run, 1.89 like this).
+            blocks_from = i + ENCODE_CHUNK_UNITS;
+            const std::size_t room = std::min<std::uint64_t>(n - i, capacity - written);
+            const std::size_t unmarked = encode_blocks_to_mark(page, flat, in + i, room, out + written);
+            if (unmarked > 1) {
+                i += unmarked - 1;
+                written += unmarked - 1;
+            }
+        }
+        // While filling, the search for the next mark stops at limit. With no
+        // mark before it, the run stops one unit short of it, as the unit at
+        // limit may be a mark of that unit: the next search starts at limit.
+        // (64Mi units of Russian text into 866 with their length given, not
+        // in pieces: 53 ms with the whole text searched first, 49 with this,
+        // medians of seven calls, three rounds side by side.)
+        const std::size_t limit = !WRITE || n - i - 1 <= ENCODE_CHUNK_UNITS ? n : i + 1 + ENCODE_CHUNK_UNITS;
+        const std::size_t mark = next_possible_mark(level, page, in, i + 1, limit);
+        const bool pair = mark < limit;
+        const std::size_t run_end = pair ? mark - 1 : limit == n ? n : limit - 1;
         const std::size_t run = run_end - i;
         if (WRITE) {
             if (capacity - written < run) {
@@ -193,8 +225,8 @@ conversion_result encode_composing(const single_byte_page& page, const char16_t*
         }
         written += run;
         i = run_end;
-        if (i == n) {
-            break;
+        if (!pair) {
+            continue;
         }
         // Only the first mark after a base composes with it: after a pair the
         // scan goes on at the unit after the mark, which is then taken on its own.
