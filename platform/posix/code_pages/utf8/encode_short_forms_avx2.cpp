@@ -16,6 +16,23 @@
 // 16.5; in the cache as before (russian/1Mi 0.371 -> 0.349, ascii/1Mi 0.109
 // -> 0.122, within the spread of rounds: 0.117 -> 0.127 and 0.177 -> 0.212
 // in other runs).
+//
+// The steps that fit in the input and the room are counted once, and a block
+// with three-byte forms leaves the inner loop, so that the loop keeps its
+// constants in registers (it rebuilt two of them at every step). Medians of
+// 9 rounds alternating with the build before (--benchmark_min_time=0.3):
+// ascii/1Mi 0.187 -> 0.128 ms, ascii/64Mi 17.4 -> 17.4, russian/64Mi 31.2 ->
+// 28.9, russian/1Mi 0.464 -> 0.510, mixed/1Mi 1.93 -> 1.77, mixed/64Mi 98.7
+// -> 110; on a machine shared with other work the hot Russian and mixed rows
+// move by 20 % either way from one run to the next. Over all the runs of this
+// change, ascii/1Mi gained in all eight (1-47 %), russian/64Mi in all five
+// (2-19 %), and mixed/64Mi lost in all five (2-14 %). 512 MiB CP_1251 to UTF8
+// (bench/memory/run_steps on the Russian corpus right after
+// bench/memory/fresh_blocks --huge 2048, medians of 5 rounds): the filling
+// pass 147.6 -> 132.8 ms, design_floor's 74.1. A prefetch of the output 8
+// KiB ahead, the blocks with three-byte forms packed by eights, and keeping
+// the comparison with 0x80 from becoming a minimum and an equality did not
+// pay.
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
