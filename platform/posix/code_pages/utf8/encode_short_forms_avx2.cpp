@@ -17,22 +17,23 @@
 // -> 0.122, within the spread of rounds: 0.117 -> 0.127 and 0.177 -> 0.212
 // in other runs).
 //
-// The steps that fit in the input and the room are counted once, and a block
-// with three-byte forms leaves the inner loop, so that the loop keeps its
-// constants in registers (it rebuilt two of them at every step). Medians of
-// 9 rounds alternating with the build before (--benchmark_min_time=0.3):
-// ascii/1Mi 0.187 -> 0.128 ms, ascii/64Mi 17.4 -> 17.4, russian/64Mi 31.2 ->
-// 28.9, russian/1Mi 0.464 -> 0.510, mixed/1Mi 1.93 -> 1.77, mixed/64Mi 98.7
-// -> 110; on a machine shared with other work the hot Russian and mixed rows
-// move by 20 % either way from one run to the next. Over all the runs of this
-// change, ascii/1Mi gained in all eight (1-47 %), russian/64Mi in all five
-// (2-19 %), and mixed/64Mi lost in all five (2-14 %). 512 MiB CP_1251 to UTF8
-// (bench/memory/run_steps on the Russian corpus right after
-// bench/memory/fresh_blocks --huge 2048, medians of 5 rounds): the filling
-// pass 147.6 -> 132.8 ms, design_floor's 74.1. A prefetch of the output 8
-// KiB ahead, the blocks with three-byte forms packed by eights, and keeping
-// the comparison with 0x80 from becoming a minimum and an equality did not
-// pay.
+// Tried and not kept, medians of 9 rounds alternating with this loop
+// (--benchmark_min_time=0.2), on a machine shared with other work where the
+// hot rows move by 20 % from one run to the next: counting once the steps
+// that fit in the input and the room, with blocks of three-byte forms
+// leaving the inner loop, so that the loop kept its constants in registers
+// (this one rebuilds two of them at every step): ascii/1Mi 0.141 -> 0.106
+// ms and russian/64Mi 28.2 -> 26.9, but russian/1Mi, whose dashes then left
+// the inner loop, 0.463 -> 0.517, mixed/1Mi 1.53 -> 1.72, mixed/64Mi 95.2 ->
+// 99.1, ascii/64Mi 16.8 -> 18.7; the filling pass of 512 MiB CP_1251 to
+// UTF8 (bench/memory/run_steps after bench/memory/fresh_blocks --huge 2048,
+// medians of 5 rounds) 147.6 -> 132.8 ms in one run and 161.3 -> 156.7 in
+// another, design_floor's 74.1. The same with the three-byte blocks inside
+// the inner loop (every step then bounded by their lookahead and room):
+// no better. Blocks of three-byte forms packed by eights (the eights without
+// one by the byte packing): russian/1Mi 1.5 times slower. A prefetch of the
+// output 8 KiB ahead: no change at 512 MiB. Keeping the comparison with
+// 0x80 from becoming a minimum and an equality: no change.
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
@@ -120,18 +121,6 @@ unsigned store_thirty_two_triples(const char16_t* in, unsigned char* out) {
     return written;
 }
 
-// The steps of 32 units that may run from read and written with no check of
-// the lookahead or the room: each reads 32 units and stores at most 64 bytes
-// from where it starts.
-std::size_t steps_that_fit(std::size_t n, std::size_t read, std::size_t capacity, std::size_t written) {
-    if (n - read < THIRTY_TWO_LOOKAHEAD) {
-        return 0;
-    }
-    const std::size_t by_input = (n - read - (THIRTY_TWO_LOOKAHEAD - 32)) / 32;
-    const std::size_t by_room = (capacity - written) / THIRTY_TWO_ROOM;
-    return by_input < by_room ? by_input : by_room;
-}
-
 // Thirty-two units per step from progress while all are below U+0800 and the
 // step's lookahead and room are there; returns where the steps stopped. Two
 // whole forms go out without packing: 32 units of two-byte forms (their
@@ -144,85 +133,74 @@ run_progress encode_thirty_twos(const char16_t* in, std::size_t n, unsigned char
     const __m256i six_bits_high = _mm256_set1_epi16(0x3F00);
     std::size_t read = progress.read;
     std::size_t written = progress.written;
-    for (;;) {
-        std::size_t steps = steps_that_fit(n, read, capacity, written);
-        if (steps == 0) {
-            break;
-        }
-        for (; steps != 0; --steps) {
-            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read));
-            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read + 16));
-            read_next_piece(in + read);
-            if (_mm256_testz_si256(_mm256_or_si256(low, high), above_two) == 0) {
+    while (n - read >= THIRTY_TWO_LOOKAHEAD && capacity - written >= THIRTY_TWO_ROOM) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read + 16));
+        read_next_piece(in + read);
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), above_two) == 0) {
+            // Russian text has a dash (U+2014) or an ellipsis about once in
+            // 250 units: while these blocks left the loop for the steps of
+            // eight, row encode_filling/utf8/russian/1Mi at avx2 took 0.44
+            // ms, and 0.26 with its dashes made letters.
+            if (n - read < TRIPLES_LOOKAHEAD || capacity - written < TRIPLES_ROOM ||
+                any_surrogate_among(low, high)) {
                 break;
             }
-            // Every unit is below U+0800, so a signed comparison finds ASCII.
-            const __m256i ascii_low = _mm256_cmpgt_epi16(first_two, low);
-            const __m256i ascii_high = _mm256_cmpgt_epi16(first_two, high);
-            // One bit per unit, by eights within each half of the register:
-            // bits 0..7 units 0..7, 8..15 units 16..23, 16..23 units 8..15,
-            // 24..31 units 24..31.
-            const unsigned ascii =
-                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii_low, ascii_high)));
-            if (ascii == ~0u) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
-                                    _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
-                written += 32;
-                read += 32;
-                continue;
-            }
-            // The lead byte (0xC0 | bits 6..10) low, the trail (0x80 | bits
-            // 0..5) high.
-            const __m256i two_low =
-                _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(low, 6),
-                                                _mm256_and_si256(_mm256_slli_epi16(low, 8), six_bits_high)),
-                                form_bits);
-            const __m256i two_high =
-                _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(high, 6),
-                                                _mm256_and_si256(_mm256_slli_epi16(high, 8), six_bits_high)),
-                                form_bits);
-            if (ascii == 0) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written), two_low);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written + 32), two_high);
-                written += 64;
-                read += 32;
-                continue;
-            }
-            const unsigned mask_0 = ascii & 0xFF;
-            const unsigned mask_2 = ascii >> 8 & 0xFF;
-            const unsigned mask_1 = ascii >> 16 & 0xFF;
-            const unsigned mask_3 = ascii >> 24;
-            const __m256i packed_low = _mm256_shuffle_epi8(_mm256_blendv_epi8(two_low, low, ascii_low),
-                                                           both_tables(BYTE_PACKING, mask_0, mask_1));
-            const __m256i packed_high = _mm256_shuffle_epi8(_mm256_blendv_epi8(two_high, high, ascii_high),
-                                                            both_tables(BYTE_PACKING, mask_2, mask_3));
-            const unsigned kept_0 = BYTE_PACKING.kept[mask_0];
-            const unsigned kept_1 = BYTE_PACKING.kept[mask_1];
-            const unsigned kept_2 = BYTE_PACKING.kept[mask_2];
-            unsigned char* const at = out + written;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(packed_low));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + kept_0),
-                             _mm256_extracti128_si256(packed_low, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + kept_0 + kept_1),
-                             _mm256_castsi256_si128(packed_high));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + kept_0 + kept_1 + kept_2),
-                             _mm256_extracti128_si256(packed_high, 1));
-            written += kept_0 + kept_1 + kept_2 + BYTE_PACKING.kept[mask_3];
+            written += store_thirty_two_triples(in + read, out + written);
             read += 32;
-        }
-        if (steps == 0) {
             continue;
         }
-        // Russian text has a dash (U+2014) or an ellipsis about once in 250
-        // units: while these blocks left the loop for the steps of eight,
-        // row encode_filling/utf8/russian/1Mi at avx2 took 0.44 ms, and 0.26
-        // with its dashes made letters.
-        if (n - read < TRIPLES_LOOKAHEAD || capacity - written < TRIPLES_ROOM ||
-            any_surrogate_among(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read)),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + read + 16)))) {
-            break;
+        // Every unit is below U+0800, so a signed comparison finds ASCII.
+        const __m256i ascii_low = _mm256_cmpgt_epi16(first_two, low);
+        const __m256i ascii_high = _mm256_cmpgt_epi16(first_two, high);
+        // One bit per unit, by eights within each half of the register:
+        // bits 0..7 units 0..7, 8..15 units 16..23, 16..23 units 8..15,
+        // 24..31 units 24..31.
+        const unsigned ascii =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii_low, ascii_high)));
+        if (ascii == ~0u) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
+                                _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+            written += 32;
+            read += 32;
+            continue;
         }
-        written += store_thirty_two_triples(in + read, out + written);
+        // The lead byte (0xC0 | bits 6..10) low, the trail (0x80 | bits
+        // 0..5) high.
+        const __m256i two_low =
+            _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(low, 6),
+                                            _mm256_and_si256(_mm256_slli_epi16(low, 8), six_bits_high)),
+                            form_bits);
+        const __m256i two_high =
+            _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(high, 6),
+                                            _mm256_and_si256(_mm256_slli_epi16(high, 8), six_bits_high)),
+                            form_bits);
+        if (ascii == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written), two_low);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written + 32), two_high);
+            written += 64;
+            read += 32;
+            continue;
+        }
+        const unsigned mask_0 = ascii & 0xFF;
+        const unsigned mask_2 = ascii >> 8 & 0xFF;
+        const unsigned mask_1 = ascii >> 16 & 0xFF;
+        const unsigned mask_3 = ascii >> 24;
+        const __m256i packed_low = _mm256_shuffle_epi8(_mm256_blendv_epi8(two_low, low, ascii_low),
+                                                       both_tables(BYTE_PACKING, mask_0, mask_1));
+        const __m256i packed_high = _mm256_shuffle_epi8(_mm256_blendv_epi8(two_high, high, ascii_high),
+                                                        both_tables(BYTE_PACKING, mask_2, mask_3));
+        const unsigned kept_0 = BYTE_PACKING.kept[mask_0];
+        const unsigned kept_1 = BYTE_PACKING.kept[mask_1];
+        const unsigned kept_2 = BYTE_PACKING.kept[mask_2];
+        unsigned char* const at = out + written;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(packed_low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + kept_0), _mm256_extracti128_si256(packed_low, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + kept_0 + kept_1),
+                         _mm256_castsi256_si128(packed_high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + kept_0 + kept_1 + kept_2),
+                         _mm256_extracti128_si256(packed_high, 1));
+        written += kept_0 + kept_1 + kept_2 + BYTE_PACKING.kept[mask_3];
         read += 32;
     }
     return {read, written};
