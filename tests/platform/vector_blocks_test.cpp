@@ -240,21 +240,25 @@ TEST_P(Utf8Blocks, AnItemInEveryLane) {
 }
 
 // Runs of one kind of unit, which the widest steps store whole (ASCII, and
-// two-byte letters) or take through 32-bit lanes (dashes), with the item in
+// two-byte letters) or take through 32-bit lanes (dashes), and of letters
+// with a space after every two, which every step packs, with the item in
 // every lane and the runs of lengths about where the steps stop: the result
 // is the reference's, a buffer larger than it keeps what lies past it, and a
 // buffer too small (by one byte, or by half) gives nothing but the error and
 // keeps what lies past its end.
 TEST_P(Utf8Blocks, AnItemInEveryLaneOfUniformRuns) {
-    const char16_t kinds[] = {u'a', u'\u0436', u'\u2014'};
-    const std::size_t lengths[] = {31, 32, 39, 40, 43, 44, 47, 63, 64, 72, 80, 97};
-    for (const char16_t unit : kinds) {
+    const std::u16string kinds[] = {u"a", u"\u0436", u"\u2014", u"\u0436\u0436 "};
+    const std::size_t lengths[] = {31, 32, 39, 40, 43, 44, 47, 63, 64, 72, 80, 97, 128, 129};
+    for (const std::u16string& kind : kinds) {
         for (const std::size_t length : lengths) {
-            const std::u16string base(length, unit);
+            std::u16string base;
+            while (base.size() < length) base += kind;
+            base.resize(length);
             for (std::size_t at = 0; at <= length; ++at) {
                 const std::u16string text = base.substr(0, at) + GetParam().units + base.substr(at);
-                const std::string where = "unit " + std::to_string(unit) + " length " +
-                                          std::to_string(length) + " at " + std::to_string(at);
+                const std::string where = "kind " + std::to_string(kind[0]) + "/" +
+                                          std::to_string(kind.size()) + " length " + std::to_string(length) +
+                                          " at " + std::to_string(at);
                 const std::string expected = reference_utf8::encode_from_utf16(text);
                 const bytes_result result = to_bytes(CP_UTF8, 0, text);
                 ASSERT_EQ(hex_of(result.text), hex_of(expected)) << where;

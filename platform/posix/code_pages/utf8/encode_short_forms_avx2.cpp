@@ -16,6 +16,24 @@
 // 16.5; in the cache as before (russian/1Mi 0.371 -> 0.349, ascii/1Mi 0.109
 // -> 0.122, within the spread of rounds: 0.117 -> 0.127 and 0.177 -> 0.212
 // in other runs).
+//
+// Tried and not kept, medians of 9 rounds alternating with this loop
+// (--benchmark_min_time=0.2), on a machine shared with other work where the
+// hot rows move by 20 % from one run to the next: counting once the steps
+// that fit in the input and the room, with blocks of three-byte forms
+// leaving the inner loop, so that the loop kept its constants in registers
+// (this one rebuilds two of them at every step): ascii/1Mi 0.141 -> 0.106
+// ms and russian/64Mi 28.2 -> 26.9, but russian/1Mi, whose dashes then left
+// the inner loop, 0.463 -> 0.517, mixed/1Mi 1.53 -> 1.72, mixed/64Mi 95.2 ->
+// 99.1, ascii/64Mi 16.8 -> 18.7; the filling pass of 512 MiB CP_1251 to
+// UTF8 (bench/memory/run_steps after bench/memory/fresh_blocks --huge 2048,
+// medians of 5 rounds) 147.6 -> 132.8 ms in one run and 161.3 -> 156.7 in
+// another, design_floor's 74.1. The same with the three-byte blocks inside
+// the inner loop (every step then bounded by their lookahead and room):
+// no better. Blocks of three-byte forms packed by eights (the eights without
+// one by the byte packing): russian/1Mi 1.5 times slower. A prefetch of the
+// output 8 KiB ahead: no change at 512 MiB. Keeping the comparison with
+// 0x80 from becoming a minimum and an equality: no change.
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
