@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/posix/code_pages/read_ahead.h"
 #include "platform/posix/code_pages/utf8/block_kernels.h"
 #include "platform/posix/code_pages/utf8/lane_packing.h"
 
@@ -38,6 +39,7 @@ run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char1
         const unsigned char* at = in + progress.read;
         char16_t* to = out + progress.written;
         const __m128i bytes = load(at);
+        read_next_piece_once_per_line<16>(at);
         if (_mm_movemask_epi8(bytes) == 0 && _mm_testz_si128(unfinished(previous), unfinished(previous))) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_cvtepu8_epi16(bytes));
             progress.written += 16;

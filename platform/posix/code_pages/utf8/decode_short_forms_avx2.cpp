@@ -5,6 +5,7 @@
 
 #if defined(CPCONV_SIMD)
 
+#include "platform/posix/code_pages/read_ahead.h"
 #include "platform/posix/code_pages/utf8/block_kernels.h"
 #include "platform/posix/code_pages/utf8/lane_packing.h"
 
@@ -50,6 +51,7 @@ run_progress decode_short_forms_avx2(const unsigned char* in, std::size_t n, cha
         const unsigned char* at = in + progress.read;
         char16_t* const to = out + progress.written;
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        read_next_piece_once_per_line<32>(at);
         const unsigned high_bits = static_cast<unsigned>(_mm256_movemask_epi8(bytes));
         if (high_bits == 0 && carry == 0) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
