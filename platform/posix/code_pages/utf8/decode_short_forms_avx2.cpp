@@ -1,6 +1,14 @@
 // Decoding blocks of 32 bytes of one- and two-byte sequences (short_forms.h),
 // compiled for AVX2: a lead in byte 31 carried into the next step, and the
-// rest sixteen at a time.
+// rest sixteen at a time. With the read-ahead of the next piece
+// (read_ahead.h), once per line of input, row decode_filling/utf8 of the
+// kernel benchmark at avx2, medians of five rounds alternating with the
+// build before: russian/64Mi 57.2 -> 50.7 ms, ascii/64Mi 20.3 -> 16.2; in
+// the cache as before (russian/1Mi 0.778 -> 0.783, ascii/1Mi 0.088 ->
+// 0.087). At 512 MiB (bench/memory/run_steps UTF8 CP_1251 on the Russian
+// corpus right after bench/memory/fresh_blocks --huge 2048, five rounds) the
+// filling pass went from 195.5 to 177.2 ms, where design_floor's took 55.0:
+// what is left is the blocks' own work, not the memory's.
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
