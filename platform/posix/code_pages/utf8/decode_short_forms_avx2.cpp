@@ -5,9 +5,10 @@
 // kernel benchmark at avx2, medians of five rounds alternating with the
 // build before: russian/64Mi 57.2 -> 50.7 ms, ascii/64Mi 20.3 -> 16.2; in
 // the cache as before (russian/1Mi 0.778 -> 0.783, ascii/1Mi 0.088 ->
-// 0.087). At 512 MiB (bench/memory/run_steps UTF8 CP_1251 on the Russian
-// corpus right after bench/memory/fresh_blocks --huge 2048, five rounds) the
-// filling pass went from 195.5 to 177.2 ms, where design_floor's took 55.0:
+// 0.087). At 512 MiB (bench/memory/run_steps UTF8 CP_1251 right after
+// bench/memory/fresh_blocks --huge 2048, medians of seven rounds) the filling
+// pass of the Russian corpus went from 179.6 to 156.9 ms, of the mixed one
+// from 337.5 to 308.9, where design_floor's took 44.9 and 45.1:
 // what is left is the blocks' own work, not the memory's.
 #include "platform/posix/code_pages/simd.h"
 
