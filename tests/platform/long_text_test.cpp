@@ -14,7 +14,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/posix/code_pages/terminated_text.h"
 #include "platform/win32.h"
@@ -278,18 +281,33 @@ TEST(TerminatedText, TheZeroUnitAtEveryPlaceOfTheSearchSteps) {
 }
 
 // The UTF-8 steps ask for the units one piece ahead of those they read, so
-// near the end of a long text they ask for memory past it: a text of several
-// pieces whose zero is the last unit before a long unmapped region converts
-// like the same text given with its length, sized and filled, whether it
-// ends in ASCII, letters or dashes, at every place of a step of 32 units.
-TEST(TerminatedText, ALongTextRightBeforeUnmappedMemory) {
+// near the end of a long text they ask for memory past it. The texts below
+// are of several pieces, with their zero the last unit before a long
+// unmapped region, at the end of a readable mapping of them.
+struct guarded_end {
+    void* mapping;
+    std::size_t length;
+    char* end;  // the first byte nobody may read
+};
+
+guarded_end map_before_guard(std::size_t usable_bytes, std::size_t guard_bytes) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t usable = (4 * PIECE * sizeof(char16_t) + page - 1) / page * page;
-    const std::size_t guard = (2 * PIECE * sizeof(char16_t) + page - 1) / page * page;
+    const std::size_t usable = (usable_bytes + page - 1) / page * page;
+    const std::size_t guard = (guard_bytes + page - 1) / page * page;
     void* mapping = mmap(nullptr, usable + guard, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapping, MAP_FAILED);
-    ASSERT_EQ(mprotect(static_cast<char*>(mapping) + usable, guard, PROT_NONE), 0);
-    char16_t* const end = reinterpret_cast<char16_t*>(static_cast<char*>(mapping) + usable);
+    if (mapping == MAP_FAILED || mprotect(static_cast<char*>(mapping) + usable, guard, PROT_NONE) != 0) {
+        return {nullptr, 0, nullptr};
+    }
+    return {mapping, usable + guard, static_cast<char*>(mapping) + usable};
+}
+
+// Encoding converts like the same text given with its length, sized and
+// filled, whether it ends in ASCII, letters or dashes, at every place of a
+// step of 32 units.
+TEST(TerminatedText, ALongTextRightBeforeUnmappedMemory) {
+    const guarded_end guarded = map_before_guard(4 * PIECE * sizeof(char16_t), 2 * PIECE * sizeof(char16_t));
+    ASSERT_NE(guarded.mapping, nullptr);
+    char16_t* const end = reinterpret_cast<char16_t*>(guarded.end);
     const std::u16string sentence = WIDE_SENTENCE;
     for (const char16_t last : {u'a', u'ж', u'\u2014'}) {
         for (std::size_t tail = 1; tail <= 33; ++tail) {
@@ -311,7 +329,69 @@ TEST(TerminatedText, ALongTextRightBeforeUnmappedMemory) {
             ASSERT_EQ(filled, expected) << "last " << hex_of(std::u16string(1, last)) << ", tail " << tail;
         }
     }
-    munmap(mapping, usable + guard);
+    munmap(guarded.mapping, guarded.length);
+}
+
+std::u16string reference_decoding(const std::string& bytes) {
+    const std::vector<std::uint16_t> units =
+        reference_utf8::decode_to_utf16(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return std::u16string(units.begin(), units.end());
+}
+
+// Decoding, strict and lenient, sizes and fills as the reference decodes,
+// with a form of each length or an ill-formed sequence ending at every place
+// of a group of 64 bytes before the zero, the bytes after it letters and
+// ASCII.
+TEST(TerminatedText, ALongUtf8TextRightBeforeUnmappedMemory) {
+    constexpr std::size_t GROUP = 64;
+    const guarded_end guarded = map_before_guard(4 * PIECE, 2 * PIECE);
+    ASSERT_NE(guarded.mapping, nullptr);
+    std::string filler;
+    while (filler.size() < 3 * PIECE) {
+        filler += UTF8_SENTENCE;
+    }
+    const std::u16string filler_units = reference_decoding(filler);
+    const std::string sentences = utf8_text(2);
+    const char* const items[] = {"\xD0\x96", "\xE2\x80\x94", "\xF0\x9F\x98\x80",
+                                 // A lead alone, a lone continuation, a form cut short,
+                                 // a surrogate, an overlong form.
+                                 "\xD0", "\x80", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF"};
+    for (const char* item : items) {
+        for (std::size_t after = 0; after <= GROUP; ++after) {
+            // Whole characters of the sentences, as close to `after` bytes as
+            // they come.
+            const std::string tail = sentences.substr(0, utf8_offset(sentences, after));
+            const std::string rest = item + tail;
+            const std::string text = filler + rest;
+            char* const start = guarded.end - text.size() - 1;
+            text.copy(start, text.size());
+            guarded.end[-1] = 0;
+            const std::u16string expected = filler_units + reference_decoding(rest) + u'\0';
+            const bool valid =
+                reference_utf8::is_valid(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
+            for (const DWORD flags : {DWORD{MB_ERR_INVALID_CHARS}, DWORD{0}}) {
+                const int sized = MultiByteToWideChar(CP_UTF8, flags, start, -1, nullptr, 0);
+                if (flags != 0 && !valid) {
+                    ASSERT_EQ(sized, 0) << hex_of(std::string(item)) << ", " << tail.size() << " after";
+                    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+                    continue;
+                }
+                ASSERT_EQ(sized, static_cast<int>(expected.size()))
+                    << hex_of(std::string(item)) << ", " << tail.size() << " after, flags " << flags;
+                std::u16string filled(expected.size(), u'\x5A5A');
+                ASSERT_EQ(MultiByteToWideChar(CP_UTF8, flags, start, -1, &filled[0], sized), sized);
+                // Compared whole, the place of the first difference shown:
+                // hex strings of 96 KiB per case would take seconds.
+                const auto differ = std::mismatch(filled.begin(), filled.end(), expected.begin());
+                ASSERT_TRUE(differ.first == filled.end())
+                    << hex_of(std::string(item)) << ", " << tail.size() << " after, flags " << flags
+                    << ": unit " << (differ.first - filled.begin()) << " is "
+                    << hex_of(std::u16string(1, *differ.first)) << ", not "
+                    << hex_of(std::u16string(1, *differ.second));
+            }
+        }
+    }
+    munmap(guarded.mapping, guarded.length);
 }
 
 TEST(TerminatedText, TheTerminatorNextToTheCut) {

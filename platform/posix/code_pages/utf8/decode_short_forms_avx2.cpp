@@ -1,10 +1,20 @@
 // Decoding blocks of 32 bytes of one- and two-byte sequences (short_forms.h),
 // compiled for AVX2: a lead in byte 31 carried into the next step, and the
-// rest sixteen at a time.
+// rest sixteen at a time. With the read-ahead of the next piece
+// (read_ahead.h), once per line of input, row decode_filling/utf8 of the
+// kernel benchmark at avx2, medians of five rounds alternating with the
+// build before: russian/64Mi 57.2 -> 50.7 ms, ascii/64Mi 20.3 -> 16.2; in
+// the cache as before (russian/1Mi 0.778 -> 0.783, ascii/1Mi 0.088 ->
+// 0.087). At 512 MiB (bench/memory/run_steps UTF8 CP_1251 right after
+// bench/memory/fresh_blocks --huge 2048, medians of seven rounds) the filling
+// pass of the Russian corpus went from 179.6 to 156.9 ms, of the mixed one
+// from 337.5 to 308.9, where design_floor's took 44.9 and 45.1:
+// what is left is the blocks' own work, not the memory's.
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
 
+#include "platform/posix/code_pages/read_ahead.h"
 #include "platform/posix/code_pages/utf8/block_kernels.h"
 #include "platform/posix/code_pages/utf8/lane_packing.h"
 
@@ -50,6 +60,7 @@ run_progress decode_short_forms_avx2(const unsigned char* in, std::size_t n, cha
         const unsigned char* at = in + progress.read;
         char16_t* const to = out + progress.written;
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        read_next_piece_once_per_line<32>(at);
         const unsigned high_bits = static_cast<unsigned>(_mm256_movemask_epi8(bytes));
         if (high_bits == 0 && carry == 0) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/posix/code_pages/read_ahead.h"
 #include "platform/posix/code_pages/utf8/short_runs.h"
 #include "platform/posix/code_pages/utf8/well_formed_checks.h"
 
@@ -24,6 +25,7 @@ run_progress validate_count_of(const unsigned char* in, std::size_t n) {
     std::uint64_t ascii = 0;  // the units of groups of ASCII alone
     std::size_t read = 0;
     while (n - read >= GROUP) {
+        read_next_piece(in + read);
         reg steps[STEPS];
         reg any = zero;
         for (std::size_t k = 0; k < STEPS; ++k) {
