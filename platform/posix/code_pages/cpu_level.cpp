@@ -73,7 +73,7 @@ constexpr kernel_table AVX2 = {
     encode_blocks_to_mark_avx2,
     skip_markless_blocks_avx2,
     validate_count_avx2,
-    decode_short_forms_avx2,
+    decode_short_forms_ssse3,  // what is left after decode_any_forms
     decode_any_forms_avx2,
     encode_short_forms_avx2,
     count_encoded_blocks_avx2,

@@ -1,5 +1,13 @@
-// Decoding well-formed UTF-8 of one to three bytes per unit, sixteen bytes
-// per step (well_formed_checks.h), compiled for AVX2.
+// Decoding well-formed UTF-8 of one to three bytes per unit, 32 bytes per
+// step, compiled for AVX2. A step of ASCII after a finished sequence is
+// widened. Any other step is checked by the kinds of its bytes, a bit per
+// byte: every byte above ASCII is a continuation (80..BF) or a lead of two
+// (C2..DF) or three (E0..EF) bytes, and the continuations are exactly the
+// bytes that the leads ask for, the first one or two of the step where the
+// step before left a sequence open. Leads of three bytes also need the
+// range of their second byte checked (E0 above A0, ED below it). So text with
+// a dash or a quote mark of three bytes here and there goes on in the same
+// loop, and a step without such a lead takes the cheaper units of two bytes.
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
@@ -18,86 +26,170 @@ namespace code_pages {
 
 namespace {
 
-// Decoding, sixteen bytes per step: one to three bytes per unit (a lead of
-// four bytes, which gives two units, stops the blocks). Each step stores 16
-// units and keeps one per byte that is not a continuation, so that nothing
-// past the result is ever changed a step runs only while the bytes after it
-// give at least its 16 units less the fewest it can keep (six, three bytes
-// to a unit): 30 more bytes beyond the two that its last units read.
-constexpr std::size_t DECODE_LOOKAHEAD = 16 + 2 + 30;
+// A step stores four groups of eight units, each where the units kept
+// before it end, so that its last store reaches at most eight units less the
+// fewest that its last eight bytes keep (two, three bytes to a unit) past
+// what it keeps. So that nothing past the result is ever changed, a step
+// runs only while the bytes after it give at least those six units more:
+// 18 bytes beyond the two that its last units read.
+constexpr std::size_t STEP = 32;
+constexpr std::size_t ANY_FORMS_LOOKAHEAD = STEP + 2 + 18;
+
+// Pairs of bytes in 16-bit lanes: a lead in the low byte and the byte after
+// it in the high one, for the bytes 0..7 and 16..23 of a step (first) or
+// 8..15 and 24..31 (last), as AVX2 interleaves within each half.
+struct lane_units {
+    __m256i first;
+    __m256i last;
+};
+
+// The lead's byte, sign-extended: at or above zero for ASCII, -64..-33 for
+// the leads of two bytes, -32..-17 for the leads of three.
+__m256i signed_lead(__m256i pairs) {
+    return _mm256_srai_epi16(_mm256_slli_epi16(pairs, 8), 8);
+}
+
+// (lead & 1F) << 6 | (second & 3F): the unit of a two-byte sequence, and of
+// a three-byte one without its third byte (the leads E0..EF have bit 4
+// clear).
+__m256i two_byte_units(__m256i pairs) {
+    return _mm256_maddubs_epi16(_mm256_and_si256(pairs, _mm256_set1_epi16(0x3F1F)), _mm256_set1_epi16(0x0140));
+}
+
+// The unit of ASCII (the lead itself) and of a two-byte sequence; garbage
+// at other bytes.
+__m256i short_units(__m256i pairs) {
+    const __m256i ascii = _mm256_and_si256(pairs, _mm256_set1_epi16(0x00FF));
+    return _mm256_blendv_epi8(ascii, two_byte_units(pairs), signed_lead(pairs));
+}
+
+// The same, and the unit of a three-byte sequence, where thirds holds the
+// byte two after each lead in the same lanes.
+__m256i any_units(__m256i pairs, __m256i thirds) {
+    const __m256i lead = signed_lead(pairs);
+    const __m256i two = two_byte_units(pairs);
+    const __m256i three =
+        _mm256_or_si256(_mm256_slli_epi16(two, 6), _mm256_and_si256(thirds, _mm256_set1_epi16(0x3F)));
+    const __m256i ascii = _mm256_and_si256(pairs, _mm256_set1_epi16(0x00FF));
+    const __m256i long_units = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(lead, _mm256_set1_epi16(-33)));
+    return _mm256_blendv_epi8(ascii, long_units, lead);
+}
+
+// Units at every byte of the step, in the lanes of lane_units.
+lane_units short_units_of(__m256i bytes, __m256i next) {
+    return {short_units(_mm256_unpacklo_epi8(bytes, next)), short_units(_mm256_unpackhi_epi8(bytes, next))};
+}
+
+lane_units any_units_of(__m256i bytes, __m256i next, __m256i after_next) {
+    const __m256i zero = _mm256_setzero_si256();
+    return {any_units(_mm256_unpacklo_epi8(bytes, next), _mm256_unpacklo_epi8(after_next, zero)),
+            any_units(_mm256_unpackhi_epi8(bytes, next), _mm256_unpackhi_epi8(after_next, zero))};
+}
+
+// Nonzero where a lead of three bytes has a second byte out of its range:
+// E0 below A0 (an overlong form) or ED from A0 (a surrogate).
+__m256i wrong_second_bytes(__m256i bytes, __m256i next) {
+    // A continuation from A0 is above -97 as a signed byte.
+    const __m256i high_second = _mm256_cmpgt_epi8(next, _mm256_set1_epi8(-97));
+    const __m256i overlong = _mm256_andnot_si256(
+        high_second, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xE0))));
+    const __m256i surrogate =
+        _mm256_and_si256(high_second, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xED))));
+    return _mm256_or_si256(overlong, surrogate);
+}
+
+// The bytes of a step in the range from LOW, COUNT values, a bit each.
+template <unsigned char LOW, unsigned COUNT>
+std::uint32_t bytes_in_range(__m256i bytes) {
+    // Moved so that the range starts at -128, it is the signed bytes below
+    // -128 + COUNT.
+    const __m256i moved = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(LOW - 0x80)));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + COUNT)), moved)));
+}
+
+__m256i packing_of(unsigned low_group, unsigned high_group) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(LANE_PACKING.shuffle[low_group]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(LANE_PACKING.shuffle[high_group])), 1);
+}
+
+// Stores the units of the bytes that are not continuations (bit k of
+// dropped: byte k is one) in order, and gives how many.
+std::size_t store_kept(lane_units units, std::uint32_t dropped, char16_t* to) {
+    const unsigned g0 = dropped & 0xFF;
+    const unsigned g1 = (dropped >> 8) & 0xFF;
+    const unsigned g2 = (dropped >> 16) & 0xFF;
+    const unsigned g3 = dropped >> 24;
+    const __m256i first = _mm256_shuffle_epi8(units.first, packing_of(g0, g2));
+    const __m256i last = _mm256_shuffle_epi8(units.last, packing_of(g1, g3));
+    const unsigned before_1 = LANE_PACKING.kept[g0];
+    const unsigned before_2 = before_1 + LANE_PACKING.kept[g1];
+    const unsigned before_3 = before_2 + LANE_PACKING.kept[g2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + before_1), _mm256_castsi256_si128(last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + before_2), _mm256_extracti128_si256(first, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + before_3), _mm256_extracti128_si256(last, 1));
+    return before_3 + LANE_PACKING.kept[g3];
+}
 
 }  // namespace
 
 run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char16_t* out,
                                    std::size_t capacity) {
-    const pair_checks<vec128> checks = load_checks<vec128>();
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i three_lead = _mm_set1_epi8(static_cast<char>(0xE0));
-    __m128i previous = zero;
-    run_progress progress{0, 0};
-    while (n - progress.read >= DECODE_LOOKAHEAD && capacity - progress.written >= 16) {
-        const unsigned char* at = in + progress.read;
-        char16_t* to = out + progress.written;
-        const __m128i bytes = load(at);
-        // Every step asks (read_ahead.h): these blocks are called for a few
-        // steps at a time between the blocks of short forms, each call from
-        // another place in a line, and a test for the step that starts a
-        // line missed its guess at every call. Row decode_filling/utf8 at
-        // avx2, medians of seven rounds side by side with the build before,
-        // without the read-ahead, with it at every step and once per line:
-        // mixed/1Mi 3.66, 3.73 and 4.78 ms, mixed/64Mi 240, 249 and 240.
-        read_next_piece(at);
-        if (_mm_movemask_epi8(bytes) == 0 && _mm_testz_si128(unfinished(previous), unfinished(previous))) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_cvtepu8_epi16(bytes));
-            progress.written += 16;
-            progress.read += 16;
-            previous = bytes;
+    if (n < ANY_FORMS_LOOKAHEAD || capacity < STEP) {
+        return {0, 0};
+    }
+    // Pointers, not counts, so that the loop keeps all it needs in registers.
+    const unsigned char* at = in;
+    char16_t* to = out;
+    const unsigned char* const last_step = in + (n - ANY_FORMS_LOOKAHEAD);
+    char16_t* const last_store = out + (capacity - STEP);
+    // The continuations that the step before asks of this one's first two
+    // bytes, a bit each.
+    std::uint32_t open = 0;
+    while (at <= last_step && to <= last_store) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        read_next_piece_once_per_line<STEP>(at);
+        const std::uint32_t high_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+        if ((high_bits | open) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                                _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16),
+                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+            to += STEP;
+            at += STEP;
             continue;
         }
-        // Blocks of short forms alone are left to the caller's faster path,
-        // once this one has taken the block it was called for.
-        const __m128i long_forms = _mm_cmpeq_epi8(_mm_max_epu8(bytes, three_lead), bytes);
-        if (progress.read != 0 && _mm_testz_si128(long_forms, long_forms)) {
+        const std::uint32_t continuations = bytes_in_range<0x80, 0x40>(bytes);
+        const std::uint32_t two_leads = bytes_in_range<0xC2, 0x1E>(bytes);
+        const std::uint32_t three_leads = bytes_in_range<0xE0, 0x10>(bytes);
+        // The continuations that the leads ask for, up to two bytes past
+        // the step.
+        const std::uint64_t asked = (std::uint64_t{two_leads | three_leads} << 1) |
+                                    (std::uint64_t{three_leads} << 2) | open;
+        if ((two_leads | three_leads | continuations) != high_bits ||
+            continuations != static_cast<std::uint32_t>(asked)) {
             break;
         }
-        const __m128i four =
-            _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(0xF0))), bytes);
-        const __m128i wrong = _mm_or_si128(ill_formed(checks, bytes, previous), four);
-        if (!_mm_testz_si128(wrong, wrong)) {
-            break;
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+        lane_units units;
+        if (three_leads == 0) {
+            units = short_units_of(bytes, next);
+        } else {
+            const __m256i wrong = wrong_second_bytes(bytes, next);
+            if (!_mm256_testz_si256(wrong, wrong)) {
+                break;
+            }
+            units = any_units_of(bytes, next, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2)));
         }
-        // The unit that each byte would start, from it and the two after it
-        // (garbage at continuation bytes, which are dropped).
-        const __m256i b0 = _mm256_cvtepu8_epi16(bytes);
-        const __m256i b1 = _mm256_cvtepu8_epi16(load(at + 1));
-        const __m256i b2 = _mm256_cvtepu8_epi16(load(at + 2));
-        const __m256i six = _mm256_set1_epi16(0x3F);
-        const __m256i two = _mm256_or_si256(
-            _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), _mm256_and_si256(b1, six));
-        const __m256i three = _mm256_or_si256(
-            _mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(_mm256_and_si256(b1, six), 6)),
-            _mm256_and_si256(b2, six));
-        const __m256i is_ascii = _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0);
-        const __m256i is_three = _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF));
-        const __m256i units = _mm256_blendv_epi8(_mm256_blendv_epi8(two, three, is_three), b0, is_ascii);
-        const unsigned dropped = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0))),
-                                             _mm_set1_epi8(static_cast<char>(0x80)))));
-        const unsigned low_mask = dropped & 0xFF;
-        const unsigned high_mask = dropped >> 8;
-        const __m256i shuffle =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(load(LANE_PACKING.shuffle[low_mask])),
-                                    load(LANE_PACKING.shuffle[high_mask]), 1);
-        const __m256i packed = _mm256_shuffle_epi8(units, shuffle);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(packed));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + LANE_PACKING.kept[low_mask]),
-                         _mm256_extracti128_si256(packed, 1));
-        progress.written += LANE_PACKING.kept[low_mask] + LANE_PACKING.kept[high_mask];
-        progress.read += 16;
-        previous = bytes;
+        to += store_kept(units, continuations, to);
+        at += STEP;
+        open = static_cast<std::uint32_t>(asked >> 32);
     }
-    // A sequence that runs past the last block was written from bytes not
-    // yet checked: its unit is given back and the caller starts at its lead.
+    // A sequence that runs past the last step was written from bytes not yet
+    // checked: its unit is given back and the caller starts at its lead.
+    run_progress progress{static_cast<std::size_t>(at - in), static_cast<std::size_t>(to - out)};
     const std::size_t end = sequence_start(in, progress.read);
     if (end != progress.read) {
         progress.written -= 1;

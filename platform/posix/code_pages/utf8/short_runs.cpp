@@ -94,26 +94,15 @@ run_progress decode_short_run(const unsigned char* in, std::size_t n, char16_t* 
     if (level.decode_short_forms == nullptr) {
         return {0, 0};
     }
-    // Blocks of short forms, and where they stop at a character of three
-    // bytes, the blocks that check every form (with AVX2) until short forms
-    // come again (row decode_filling/utf8/russian/1Mi of
-    // bench/results/kernels.txt, G units/s: 0.21 at sse2, where the caller's
-    // loop does all, 0.97 at ssse3 with the short forms alone, 1.37 at avx2).
-    run_progress progress{0, 0};
-    for (;;) {
-        const run_progress short_forms = level.decode_short_forms(
-            in + progress.read, n - progress.read, out + progress.written, capacity - progress.written);
-        progress = {progress.read + short_forms.read, progress.written + short_forms.written};
-        if (level.decode_any_forms == nullptr) {
-            return progress;
-        }
-        const run_progress any_forms = level.decode_any_forms(
-            in + progress.read, n - progress.read, out + progress.written, capacity - progress.written);
-        progress = {progress.read + any_forms.read, progress.written + any_forms.written};
-        if (any_forms.read == 0) {
-            return progress;
-        }
-    }
+    // The blocks of every form up to three bytes (with AVX2), then the
+    // blocks of short forms for what is left shorter than the former's step.
+    const run_progress any_forms = level.decode_any_forms == nullptr
+                                       ? run_progress{0, 0}
+                                       : level.decode_any_forms(in, n, out, capacity);
+    const run_progress short_forms = level.decode_short_forms(in + any_forms.read, n - any_forms.read,
+                                                              out + any_forms.written,
+                                                              capacity - any_forms.written);
+    return {any_forms.read + short_forms.read, any_forms.written + short_forms.written};
 }
 
 run_progress encode_short_run(const char16_t* in, std::size_t n, unsigned char* out, std::size_t capacity) {
