@@ -288,6 +288,59 @@ TEST_P(Utf8Blocks, AnItemInEveryLaneOfUniformRuns) {
     }
 }
 
+// The same runs decoded: ASCII, two-byte letters, dashes of three bytes and
+// letters with a space after every two, with the item in every lane, a step
+// that may follow any other. A step stores 32 units whatever it keeps, so a
+// buffer too small (by one unit, or by half) gives nothing but the error and
+// keeps what lies past its end, and a larger one keeps what lies past the
+// result.
+TEST_P(Utf8Blocks, AnItemInEveryLaneOfUniformRunsDecoded) {
+    const std::u16string kinds[] = {u"a", u"\u0436", u"\u2014", u"\u0436\u0436 "};
+    const std::size_t lengths[] = {31, 32, 33, 52, 53, 64, 65, 97, 128, 129};
+    const char16_t untouched_unit = 0x5A5A;
+    for (const std::u16string& kind : kinds) {
+        for (const std::size_t length : lengths) {
+            std::u16string base;
+            while (base.size() < length) base += kind;
+            base.resize(length);
+            for (std::size_t at = 0; at <= length; ++at) {
+                const std::u16string units = base.substr(0, at) + GetParam().units + base.substr(at);
+                const std::string text = reference_utf8::encode_from_utf16(units);
+                const std::string where = "kind " + std::to_string(kind[0]) + "/" +
+                                          std::to_string(kind.size()) + " length " + std::to_string(length) +
+                                          " at " + std::to_string(at);
+                const wide_result result = to_wide(CP_UTF8, 0, text);
+                // Lone surrogates were written as U+FFFD, which decodes as such.
+                const std::vector<std::uint16_t> decoded = reference_utf8::decode_to_utf16(
+                    reinterpret_cast<const unsigned char*>(text.data()), text.size());
+                const std::u16string expected(decoded.begin(), decoded.end());
+                ASSERT_EQ(hex_of(result.text), hex_of(expected)) << where;
+                ASSERT_EQ(result.sized, result.filled) << where;
+
+                const int size = static_cast<int>(text.size());
+                for (const std::size_t capacity :
+                     {expected.size() + 40, expected.size() - 1, expected.size() / 2}) {
+                    std::vector<char16_t> buffer(expected.size() + 40, untouched_unit);
+                    SetLastError(0);
+                    const int filled = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, buffer.data(),
+                                                           static_cast<int>(capacity));
+                    const std::size_t untouched = capacity < expected.size() ? capacity : expected.size();
+                    if (capacity < expected.size()) {
+                        ASSERT_EQ(filled, 0) << where << " capacity " << capacity;
+                        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER)) << where;
+                    } else {
+                        ASSERT_EQ(filled, static_cast<int>(expected.size())) << where;
+                    }
+                    ASSERT_EQ(
+                        std::u16string(buffer.begin() + static_cast<std::ptrdiff_t>(untouched), buffer.end()),
+                        std::u16string(buffer.size() - untouched, untouched_unit))
+                        << where << " capacity " << capacity;
+                }
+            }
+        }
+    }
+}
+
 // A text of length bytes (an "a" where it is odd, then two-byte letters)
 // in both forms.
 struct prefix_text {

@@ -53,7 +53,8 @@ __m256i signed_lead(__m256i pairs) {
 // a three-byte one without its third byte (the leads E0..EF have bit 4
 // clear).
 __m256i two_byte_units(__m256i pairs) {
-    return _mm256_maddubs_epi16(_mm256_and_si256(pairs, _mm256_set1_epi16(0x3F1F)), _mm256_set1_epi16(0x0140));
+    return _mm256_maddubs_epi16(_mm256_and_si256(pairs, _mm256_set1_epi16(0x3F1F)),
+                                _mm256_set1_epi16(0x0140));
 }
 
 // The unit of ASCII (the lead itself) and of a two-byte sequence; garbage
@@ -71,7 +72,8 @@ __m256i any_units(__m256i pairs, __m256i thirds) {
     const __m256i three =
         _mm256_or_si256(_mm256_slli_epi16(two, 6), _mm256_and_si256(thirds, _mm256_set1_epi16(0x3F)));
     const __m256i ascii = _mm256_and_si256(pairs, _mm256_set1_epi16(0x00FF));
-    const __m256i long_units = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(lead, _mm256_set1_epi16(-33)));
+    const __m256i long_units =
+        _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(lead, _mm256_set1_epi16(-33)));
     return _mm256_blendv_epi8(ascii, long_units, lead);
 }
 
@@ -91,8 +93,8 @@ lane_units any_units_of(__m256i bytes, __m256i next, __m256i after_next) {
 __m256i wrong_second_bytes(__m256i bytes, __m256i next) {
     // A continuation from A0 is above -97 as a signed byte.
     const __m256i high_second = _mm256_cmpgt_epi8(next, _mm256_set1_epi8(-97));
-    const __m256i overlong = _mm256_andnot_si256(
-        high_second, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xE0))));
+    const __m256i overlong =
+        _mm256_andnot_si256(high_second, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xE0))));
     const __m256i surrogate =
         _mm256_and_si256(high_second, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xED))));
     return _mm256_or_si256(overlong, surrogate);
@@ -110,7 +112,8 @@ std::uint32_t bytes_in_range(__m256i bytes) {
 
 __m256i packing_of(unsigned low_group, unsigned high_group) {
     return _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(LANE_PACKING.shuffle[low_group]))),
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(LANE_PACKING.shuffle[low_group]))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(LANE_PACKING.shuffle[high_group])), 1);
 }
 
@@ -166,8 +169,8 @@ run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char1
         const std::uint32_t three_leads = bytes_in_range<0xE0, 0x10>(bytes);
         // The continuations that the leads ask for, up to two bytes past
         // the step.
-        const std::uint64_t asked = (std::uint64_t{two_leads | three_leads} << 1) |
-                                    (std::uint64_t{three_leads} << 2) | open;
+        const std::uint64_t asked =
+            (std::uint64_t{two_leads | three_leads} << 1) | (std::uint64_t{three_leads} << 2) | open;
         if ((two_leads | three_leads | continuations) != high_bits ||
             continuations != static_cast<std::uint32_t>(asked)) {
             break;

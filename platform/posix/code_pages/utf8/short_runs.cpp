@@ -1,7 +1,8 @@
 // Runs of one- and two-byte forms: the counting blocks here (SSE2, the
 // baseline), and the filling blocks of the level in use (kernel_table.h):
 // sixteen bytes (decoding) or eight units (encoding) per step with SSSE3's
-// byte shuffle, 32 bytes per step in decoding with AVX2. The sizing of
+// byte shuffle; with AVX2, decoding goes 32 bytes per step through every
+// form up to three bytes (decode_any_forms_avx2.cpp). The sizing of
 // decoding checks and counts well-formed text first (validate_count_*).
 // Below those levels the functions report no progress and the callers'
 // loops do all the work.
@@ -96,12 +97,10 @@ run_progress decode_short_run(const unsigned char* in, std::size_t n, char16_t* 
     }
     // The blocks of every form up to three bytes (with AVX2), then the
     // blocks of short forms for what is left shorter than the former's step.
-    const run_progress any_forms = level.decode_any_forms == nullptr
-                                       ? run_progress{0, 0}
-                                       : level.decode_any_forms(in, n, out, capacity);
-    const run_progress short_forms = level.decode_short_forms(in + any_forms.read, n - any_forms.read,
-                                                              out + any_forms.written,
-                                                              capacity - any_forms.written);
+    const run_progress any_forms =
+        level.decode_any_forms == nullptr ? run_progress{0, 0} : level.decode_any_forms(in, n, out, capacity);
+    const run_progress short_forms = level.decode_short_forms(
+        in + any_forms.read, n - any_forms.read, out + any_forms.written, capacity - any_forms.written);
     return {any_forms.read + short_forms.read, any_forms.written + short_forms.written};
 }
 
