@@ -341,6 +341,28 @@ TEST_P(Utf8Blocks, AnItemInEveryLaneOfUniformRunsDecoded) {
     }
 }
 
+// A step that holds a lead of four bytes goes one sequence at a time and
+// may give a unit more than its 32 bytes (31 ASCII bytes and a pair that
+// ends past it): into a buffer that ends at every unit around the pair (a
+// capacity of 0 would ask for the size), the call gives the error and keeps
+// what lies past the buffer's end.
+TEST(Utf8Blocks, APairAfterAsciiIntoBuffersEndingAroundIt) {
+    const char16_t untouched_unit = 0x5A5A;
+    for (std::size_t at = 0; at <= 96; ++at) {
+        const std::u16string units = std::u16string(at, u'a') + u"\xD83D\xDE00" + std::u16string(64, u'a');
+        const std::string text = reference_utf8::encode_from_utf16(units);
+        for (std::size_t capacity = at < 41 ? 1 : at - 40; capacity < units.size(); ++capacity) {
+            std::vector<char16_t> buffer(units.size() + 8, untouched_unit);
+            const int filled = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                   buffer.data(), static_cast<int>(capacity));
+            ASSERT_EQ(filled, 0) << "at " << at << " capacity " << capacity;
+            ASSERT_EQ(std::u16string(buffer.begin() + static_cast<std::ptrdiff_t>(capacity), buffer.end()),
+                      std::u16string(buffer.size() - capacity, untouched_unit))
+                << "at " << at << " capacity " << capacity;
+        }
+    }
+}
+
 // A text of length bytes (an "a" where it is odd, then two-byte letters)
 // in both forms.
 struct prefix_text {

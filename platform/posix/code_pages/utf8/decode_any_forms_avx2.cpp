@@ -136,6 +136,79 @@ std::size_t store_kept(lane_units units, std::uint32_t dropped, char16_t* to) {
     return before_3 + LANE_PACKING.kept[g3];
 }
 
+// Where a step one sequence at a time got to.
+struct sequences_taken {
+    const unsigned char* at;
+    char16_t* to;
+};
+
+// The range that the second byte of a sequence led by lead must lie in, and
+// the sequence's length; 0 for a byte that cannot lead.
+struct second_byte_range {
+    unsigned length;
+    unsigned char low;
+    unsigned char high;
+};
+
+second_byte_range range_after(unsigned char lead) {
+    if (lead < 0x80) return {1, 0, 0};
+    if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+    if (lead == 0xE0) return {3, 0xA0, 0xBF};
+    if (lead == 0xED) return {3, 0x80, 0x9F};
+    if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+    if (lead == 0xF0) return {4, 0x90, 0xBF};
+    if (lead == 0xF4) return {4, 0x80, 0x8F};
+    if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+    return {0, 0, 0};
+}
+
+// A step that holds a lead of four bytes, whose two units the lanes cannot
+// keep, goes one sequence at a time: first the continuations that the step
+// before asked for (open), then every sequence that starts in the step, the
+// last one perhaps ending past it. Stops at the first sequence that is
+// ill-formed or would not fit before out_end; what is before it is
+// well-formed and written. The bytes it reads lie within the step's
+// look-ahead.
+sequences_taken take_sequences(const unsigned char* at, std::uint32_t open, char16_t* to,
+                               const char16_t* out_end) {
+    const unsigned char* const step = at;
+    const unsigned char* const step_end = at + STEP;
+    for (; open != 0; open >>= 1, ++at) {
+        if ((*at & 0xC0) != 0x80) {
+            return {step, to};
+        }
+    }
+    while (at < step_end) {
+        const second_byte_range range = range_after(at[0]);
+        if (range.length == 0 || out_end - to < 2) {
+            break;
+        }
+        std::uint32_t code_point = range.length == 1 ? at[0] : at[0] & (0x7F >> range.length);
+        bool well_formed = true;
+        for (unsigned k = 1; k < range.length; ++k) {
+            const unsigned char low = k == 1 ? range.low : 0x80;
+            const unsigned char high = k == 1 ? range.high : 0xBF;
+            if (at[k] < low || at[k] > high) {
+                well_formed = false;
+                break;
+            }
+            code_point = (code_point << 6) | (at[k] & 0x3Fu);
+        }
+        if (!well_formed) {
+            break;
+        }
+        if (code_point >= 0x10000) {
+            to[0] = static_cast<char16_t>(0xD800 + ((code_point - 0x10000) >> 10));
+            to[1] = static_cast<char16_t>(0xDC00 + (code_point & 0x3FF));
+            to += 2;
+        } else {
+            *to++ = static_cast<char16_t>(code_point);
+        }
+        at += range.length;
+    }
+    return {at, to};
+}
+
 }  // namespace
 
 run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char16_t* out,
@@ -173,7 +246,19 @@ run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char1
             (std::uint64_t{two_leads | three_leads} << 1) | (std::uint64_t{three_leads} << 2) | open;
         if ((two_leads | three_leads | continuations) != high_bits ||
             continuations != static_cast<std::uint32_t>(asked)) {
-            break;
+            if (bytes_in_range<0xF0, 0x05>(bytes) == 0) {
+                break;
+            }
+            const sequences_taken taken = take_sequences(at, open, to, out + capacity);
+            if (taken.at < at + STEP) {
+                at = taken.at;
+                to = taken.to;
+                break;
+            }
+            at = taken.at;
+            to = taken.to;
+            open = 0;
+            continue;
         }
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
         lane_units units;
