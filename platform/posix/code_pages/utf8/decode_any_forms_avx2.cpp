@@ -20,6 +20,7 @@
 
 #include "platform/posix/code_pages/target_begin_avx2.h"
 
+#include "platform/posix/code_pages/utf8/byte_kinds_avx2.h"
 #include "platform/posix/code_pages/utf8/well_formed_checks.h"
 
 namespace code_pages {
@@ -98,16 +99,6 @@ __m256i wrong_second_bytes(__m256i bytes, __m256i next) {
     const __m256i surrogate =
         _mm256_and_si256(high_second, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xED))));
     return _mm256_or_si256(overlong, surrogate);
-}
-
-// The bytes of a step in the range from LOW, COUNT values, a bit each.
-template <unsigned char LOW, unsigned COUNT>
-std::uint32_t bytes_in_range(__m256i bytes) {
-    // Moved so that the range starts at -128, it is the signed bytes below
-    // -128 + COUNT.
-    const __m256i moved = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(LOW - 0x80)));
-    return static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + COUNT)), moved)));
 }
 
 __m256i packing_of(unsigned low_group, unsigned high_group) {
@@ -237,16 +228,16 @@ run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char1
             at += STEP;
             continue;
         }
-        const std::uint32_t continuations = bytes_in_range<0x80, 0x40>(bytes);
-        const std::uint32_t two_leads = bytes_in_range<0xC2, 0x1E>(bytes);
-        const std::uint32_t three_leads = bytes_in_range<0xE0, 0x10>(bytes);
+        const std::uint32_t continuations = continuation_bytes(bytes);
+        const std::uint32_t two_leads = two_byte_leads(bytes);
+        const std::uint32_t three_leads = three_byte_leads(bytes);
         // The continuations that the leads ask for, up to two bytes past
         // the step.
         const std::uint64_t asked =
             (std::uint64_t{two_leads | three_leads} << 1) | (std::uint64_t{three_leads} << 2) | open;
         if ((two_leads | three_leads | continuations) != high_bits ||
             continuations != static_cast<std::uint32_t>(asked)) {
-            if (bytes_in_range<0xF0, 0x05>(bytes) == 0) {
+            if (four_byte_leads(bytes) == 0) {
                 break;
             }
             const sequences_taken taken = take_sequences(at, open, to, out + capacity);
