@@ -20,7 +20,6 @@
 
 #include "platform/posix/code_pages/target_begin_avx2.h"
 
-#include "platform/posix/code_pages/utf8/byte_kinds_avx2.h"
 #include "platform/posix/code_pages/utf8/well_formed_checks.h"
 
 namespace code_pages {
@@ -99,6 +98,34 @@ __m256i wrong_second_bytes(__m256i bytes, __m256i next) {
     const __m256i surrogate =
         _mm256_and_si256(high_second, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xED))));
     return _mm256_or_si256(overlong, surrogate);
+}
+
+// The bytes in the range from LOW, COUNT values, a bit each.
+template <unsigned char LOW, unsigned COUNT>
+std::uint32_t bytes_in_range(__m256i bytes) {
+    // Moved so that the range starts at -128, it is the signed bytes below
+    // -128 + COUNT.
+    const __m256i moved = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(LOW - 0x80)));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + COUNT)), moved)));
+}
+
+// The kinds of bytes: continuations, and the leads of two, three and four
+// bytes that a well-formed sequence may start with.
+std::uint32_t continuation_bytes(__m256i bytes) {
+    return bytes_in_range<0x80, 0x40>(bytes);
+}
+
+std::uint32_t two_byte_leads(__m256i bytes) {
+    return bytes_in_range<0xC2, 0x1E>(bytes);
+}
+
+std::uint32_t three_byte_leads(__m256i bytes) {
+    return bytes_in_range<0xE0, 0x10>(bytes);
+}
+
+std::uint32_t four_byte_leads(__m256i bytes) {
+    return bytes_in_range<0xF0, 0x05>(bytes);
 }
 
 __m256i packing_of(unsigned low_group, unsigned high_group) {
