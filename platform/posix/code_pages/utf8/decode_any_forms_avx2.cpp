@@ -8,6 +8,22 @@
 // range of their second byte checked (E0 above A0, ED below it). So text with
 // a dash or a quote mark of three bytes here and there goes on in the same
 // loop, and a step without such a lead takes the cheaper units of two bytes.
+// A step with a lead of four bytes goes one sequence at a time, inside the
+// loop too.
+//
+// This loop took the place of blocks of short forms that stopped at every
+// character of three bytes, with blocks of sixteen bytes checked pair by
+// pair after it. Row decode_filling/utf8 of the kernel benchmark at avx2,
+// medians of seven rounds alternating with the build before:
+// russian/1Mi 1.06 -> 0.533 ms, russian/64Mi 52.0 -> 34.2, mixed/1Mi
+// 3.25 -> 1.72, mixed/64Mi 212 -> 110, ascii/1Mi 0.093 -> 0.088,
+// ascii/64Mi 15.2 -> 15.6. The filling pass of a 64 MiB run
+// (bench/memory/run_steps UTF8 CP_1251 right after bench/memory/fresh_blocks
+// --huge 2048, seven rounds alternating): the Russian corpus 30.0 -> 24.7
+// ms, the mixed one 36.2 -> 22.0. Checking the kinds of bytes did not pay
+// in the sizing pass (validate_count_avx2.cpp): there it took ten byte masks
+// per group of 64 against none, and the russian/64Mi sizing row went from
+// 20.2 to 29.5 ms.
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
