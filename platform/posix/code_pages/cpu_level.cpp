@@ -21,7 +21,7 @@ constexpr kernel_table SCALAR = {
     nullptr,  // decode_blocks
     nullptr,  // decode_blocks_streamed
     nullptr,  // encode_blocks
-    nullptr,  // encode_blocks_to_mark
+    nullptr,  // encode_blocks_composing
     nullptr,  // skip_markless_blocks
     nullptr,  // validate_count
     nullptr,  // decode_short_forms
@@ -38,7 +38,7 @@ constexpr kernel_table SSE2 = {
     nullptr,  // decode_blocks
     nullptr,  // decode_blocks_streamed
     nullptr,  // encode_blocks
-    nullptr,  // encode_blocks_to_mark
+    nullptr,  // encode_blocks_composing
     nullptr,  // skip_markless_blocks
     nullptr,  // validate_count
     nullptr,  // decode_short_forms
@@ -54,7 +54,7 @@ constexpr kernel_table SSSE3 = {
     decode_blocks_ssse3,
     nullptr,  // decode_blocks_streamed
     encode_blocks_ssse3,
-    encode_blocks_to_mark_ssse3,
+    encode_blocks_composing_ssse3,
     nullptr,  // skip_markless_blocks
     validate_count_ssse3,
     decode_short_forms_ssse3,
@@ -70,7 +70,7 @@ constexpr kernel_table AVX2 = {
     decode_blocks_avx2,
     decode_blocks_streamed_avx2,
     encode_blocks_avx2,
-    encode_blocks_to_mark_avx2,
+    encode_blocks_composing_avx2,
     skip_markless_blocks_avx2,
     validate_count_avx2,
     decode_short_forms_avx2,
