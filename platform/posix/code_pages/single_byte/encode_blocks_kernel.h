@@ -4,8 +4,8 @@
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_BLOCKS_KERNEL_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_BLOCKS_KERNEL_H
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "platform/posix/code_pages/read_ahead.h"
 #include "platform/posix/code_pages/single_byte/block_lanes.h"
@@ -94,26 +94,6 @@ inline unsigned encode_block(const block_registers<V>& r, const char16_t* in, un
     return ~V::movemask8(covered) & V::ALL_LANES;
 }
 
-// Converts the longest prefix of whole blocks of V::BYTES units and returns
-// its length.
-template <typename V, bool CONSECUTIVE>
-std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
-                             std::size_t n, unsigned char* out) {
-    const block_registers<V> registers = registers_of<V>(tables);
-    std::size_t i = 0;
-    for (; n - i >= V::BYTES; i += V::BYTES) {
-        // The next piece of a terminated text comes from memory while this
-        // one is encoded (row encode_filling/cp866/russian/64Mi at avx2,
-        // medians of 9 rounds alternating with the blocks without it: 25.0
-        // -> 17.7 ms). The search for marks of the sizing pass gained
-        // nothing from the same request (14.3 -> 15.6 ms), so it has none.
-        read_next_piece(in + i);
-        const unsigned others = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
-        rewrite_lanes<V::BYTES, 0>(others, in + i, out + i, flat);
-    }
-    return i;
-}
-
 // The lanes of the block at in (a bit per unit, in order) whose units are in
 // first .. first + span.
 template <typename V>
@@ -123,6 +103,35 @@ inline unsigned mark_lanes(const char16_t* in, typename V::reg first, typename V
         V::packs16(V::cmpeq16(V::subs_u16(V::sub16(V::loadu(in), first), span), zero),
                    V::cmpeq16(V::subs_u16(V::sub16(V::loadu(in + V::BYTES / 2), first), span), zero));
     return V::movemask8(V::packed_in_order(marks));
+}
+
+// Converts the longest prefix of whole blocks of V::BYTES units and returns
+// its length; with TO_MARK, only up to the first block that holds a unit in
+// first_mark .. first_mark + mark_span of the tables, whose bytes it may
+// have written but not all rightly.
+template <typename V, bool CONSECUTIVE, bool TO_MARK = false>
+std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
+                             std::size_t n, unsigned char* out) {
+    const block_registers<V> registers = registers_of<V>(tables);
+    const typename V::reg first_mark = V::set16(static_cast<short>(tables.first_mark));
+    const typename V::reg mark_span = V::set16(static_cast<short>(tables.mark_span));
+    std::size_t i = 0;
+    for (; n - i >= V::BYTES; i += V::BYTES) {
+        // The next piece of a terminated text comes from memory while this
+        // one is encoded (row encode_filling/cp866/russian/64Mi at avx2,
+        // medians of 9 rounds alternating with the blocks without it: 25.0
+        // -> 17.7 ms). The search for marks of the sizing pass gained
+        // nothing from the same request (14.3 -> 15.6 ms), so it has none.
+        read_next_piece(in + i);
+        const unsigned others = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
+        // Marks are among the other lanes alone, which are rare in Russian
+        // text: only then are the units tested for marks.
+        if (TO_MARK && others != 0 && (others & mark_lanes<V>(in + i, first_mark, mark_span)) != 0) {
+            return i;
+        }
+        rewrite_lanes<V::BYTES, 0>(others, in + i, out + i, flat);
+    }
+    return i;
 }
 
 // The blocks of encode_blocks_of, with the page's compositions: a mark that
@@ -139,46 +148,26 @@ template <typename V, bool CONSECUTIVE>
 composed_blocks encode_composing_blocks_of(const encode_tables& tables, const single_byte_page& page,
                                            const unsigned char* flat, const char16_t* in, std::size_t n,
                                            unsigned char* out, std::size_t capacity) {
-    const block_registers<V> registers = registers_of<V>(tables);
-    const typename V::reg first_mark = V::set16(static_cast<short>(tables.first_mark));
-    const typename V::reg mark_span = V::set16(static_cast<short>(tables.mark_span));
     std::size_t read = 0;
     std::size_t written = 0;
     // Whether the unit before in[read] was written on its own, so that a
     // mark at in[read] may compose with it.
     bool free_before = false;
-    for (; n - read >= V::BYTES && capacity - written >= V::BYTES; read += V::BYTES) {
-        read_next_piece(in + read);
-        const unsigned others = encode_block<V, CONSECUTIVE>(registers, in + read, out + written);
-        if (others == 0) {
-            free_before = true;
-            written += V::BYTES;
-            continue;
+    while (n - read >= V::BYTES && capacity - written >= V::BYTES) {
+        // The blocks up to one with a mark keep their registers in a loop
+        // that calls nothing; a block with a mark goes unit by unit.
+        const std::size_t room = std::min(n - read, capacity - written);
+        const std::size_t unmarked =
+            encode_blocks_of<V, CONSECUTIVE, true>(tables, flat, in + read, room, out + written);
+        read += unmarked;
+        written += unmarked;
+        free_before = free_before || unmarked != 0;
+        if (room - unmarked < V::BYTES) {
+            break;
         }
-        rewrite_lanes<V::BYTES, 0>(others, in + read, out + written, flat);
-        unsigned marks = others & mark_lanes<V>(in + read, first_mark, mark_span);
-        // Lane by lane, in order; pairs counts the marks taken so far in
-        // this block, each of which moved the later bytes back by one.
-        unsigned pairs = 0;
-        unsigned taken = 0;  // lane + 1 of the last mark taken, 0 for none
-        while (marks != 0) {
-            const unsigned lane = static_cast<unsigned>(__builtin_ctz(marks));
-            marks &= marks - 1;
-            const bool base_free = lane == 0 ? free_before : taken != lane;
-            unsigned char byte;
-            if (!base_free || !find_composition(page, in[read + lane - 1], in[read + lane], &byte)) {
-                continue;
-            }
-            // The base's byte is at lane - 1 less the pairs before it, the
-            // mark's one further on; the bytes after it move back by one.
-            unsigned char* const at = out + written + lane - pairs;
-            at[-1] = byte;
-            std::memmove(at, at + 1, V::BYTES - 1 - lane);
-            ++pairs;
-            taken = lane + 1;
-        }
-        free_before = taken != V::BYTES;
-        written += V::BYTES - pairs;
+        written +=
+            encode_composing_units(page, flat, in + read, V::BYTES, free_before, out + written, &free_before);
+        read += V::BYTES;
     }
     if (free_before) {
         --read;
