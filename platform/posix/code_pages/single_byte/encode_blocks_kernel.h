@@ -4,7 +4,6 @@
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_BLOCKS_KERNEL_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_BLOCKS_KERNEL_H
 
-#include <algorithm>
 #include <cstddef>
 
 #include "platform/posix/code_pages/read_ahead.h"
@@ -156,7 +155,7 @@ composed_blocks encode_composing_blocks_of(const encode_tables& tables, const si
     while (n - read >= V::BYTES && capacity - written >= V::BYTES) {
         // The blocks up to one with a mark keep their registers in a loop
         // that calls nothing; a block with a mark goes unit by unit.
-        const std::size_t room = std::min(n - read, capacity - written);
+        const std::size_t room = n - read < capacity - written ? n - read : capacity - written;
         const std::size_t unmarked =
             encode_blocks_of<V, CONSECUTIVE, true>(tables, flat, in + read, room, out + written);
         read += unmarked;
