@@ -23,6 +23,7 @@ constexpr kernel_table SCALAR = {
     nullptr,  // encode_blocks
     nullptr,  // encode_blocks_composing
     nullptr,  // skip_markless_blocks
+    nullptr,  // composed_marks
     nullptr,  // validate_count
     nullptr,  // decode_short_forms
     nullptr,  // decode_any_forms
@@ -40,6 +41,7 @@ constexpr kernel_table SSE2 = {
     nullptr,  // encode_blocks
     nullptr,  // encode_blocks_composing
     nullptr,  // skip_markless_blocks
+    nullptr,  // composed_marks
     nullptr,  // validate_count
     nullptr,  // decode_short_forms
     nullptr,  // decode_any_forms
@@ -56,6 +58,7 @@ constexpr kernel_table SSSE3 = {
     encode_blocks_ssse3,
     encode_blocks_composing_ssse3,
     nullptr,  // skip_markless_blocks
+    nullptr,  // composed_marks
     validate_count_ssse3,
     decode_short_forms_ssse3,
     nullptr,  // decode_any_forms
@@ -72,6 +75,7 @@ constexpr kernel_table AVX2 = {
     encode_blocks_avx2,
     encode_blocks_composing_avx2,
     skip_markless_blocks_avx2,
+    composed_marks_avx2,
     validate_count_avx2,
     decode_short_forms_avx2,
     decode_any_forms_avx2,

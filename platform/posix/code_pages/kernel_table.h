@@ -36,6 +36,7 @@ struct kernel_table {
                                                unsigned char* out, std::size_t capacity);
     std::size_t (*skip_markless_blocks)(char16_t first_mark, char16_t span, const char16_t* in,
                                         std::size_t from, std::size_t n);
+    std::size_t (*composed_marks)(const single_byte_page& page, const char16_t* in, std::size_t n);
 
     // utf8/, see utf8/block_kernels.h.
     run_progress (*validate_count)(const unsigned char* in, std::size_t n);

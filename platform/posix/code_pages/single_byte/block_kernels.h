@@ -52,6 +52,12 @@ composed_blocks encode_blocks_composing_avx2(const encode_tables& tables, const 
 std::size_t skip_markless_blocks_avx2(char16_t first_mark, char16_t span, const char16_t* in,
                                       std::size_t from, std::size_t n);
 
+// How many of the units in[0 .. n) are marks that the page composes with the
+// unit before them, as encoding with the composite check takes them: in[0]
+// has no unit before it, and a mark taken with its base is no base for a
+// mark after it. The sizing pass counts n less these.
+std::size_t composed_marks_avx2(const single_byte_page& page, const char16_t* in, std::size_t n);
+
 }  // namespace code_pages
 
 #endif

@@ -159,6 +159,17 @@ conversion_result encode_composing(const single_byte_page& page, const char16_t*
     // text that has marks.
     const kernel_table& level = kernels();
     const unsigned char* const flat = WRITE ? flat_encoding_of(page) : nullptr;
+    if (!WRITE && level.composed_marks != nullptr) {
+        // One pass over the text that stops only at its marks, rather than a
+        // search started again after each one (bench/kernels/code_page_bench
+        // --cpu-level=avx2, medians of five rounds side by side with the
+        // build before, with the lookup of compositions.cpp in both:
+        // encode_sizing/cp1251/mixed/1Mi 1.15 -> 0.44 ms, /64Mi 79.0 ->
+        // 39.2; /russian/1Mi 0.090 -> 0.075, /64Mi 19.7 -> 17.6; and
+        // bench/memory/run_steps UTF8 CP_1251 on the 64 MiB mixed corpus, as
+        // below, nine rounds: the encoding sizing pass 10.6 -> 9.7 ms).
+        return {conversion_status::ok, n - level.composed_marks(page, in, n)};
+    }
     std::uint64_t written = 0;
     std::size_t i = 0;
     if (WRITE && n >= BLOCKS_FROM_UNITS && capacity >= BLOCKS_FROM_UNITS) {
