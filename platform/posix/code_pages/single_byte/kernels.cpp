@@ -177,15 +177,18 @@ conversion_result encode_composing(const single_byte_page& page, const char16_t*
         // them once, from the first block to the last, whatever marks it
         // holds; the units after the last block go on below. Before, the
         // blocks stopped at the first mark and the rest of each 16Ki units
-        // went through the search for marks and then the runs between them
-        // (bench/memory/run_steps UTF8 CP_1251 on the 64 MiB mixed corpus of
+        // went through the search for marks and then the runs between them.
+        // bench/memory/run_steps UTF8 CP_1251 on the 64 MiB mixed corpus of
         // bench/peers/corpora.py, each run right after
-        // bench/memory/fresh_blocks --huge 2048, medians of seven rounds
-        // alternating with the build before: the encoding filling pass 22.0
-        // -> 19.9 ms). On the benchmark's mixed text, with a mark every few
-        // words, nearly every other block goes unit by unit: rows
-        // encode_filling/cp1251/mixed/1Mi 2.00 -> 2.13 ms and /64Mi 139 ->
-        // 157, medians of five rounds side by side, noisy.
+        // bench/memory/fresh_blocks --huge 2048, medians of nine rounds
+        // alternating with the build before: the encoding filling pass 23.9
+        // -> 20.3 ms (Russian corpus 12.6 -> 12.0). bench/kernels/
+        // code_page_bench --cpu-level=avx2, medians of five rounds side by
+        // side: encode_filling/cp1251/mixed/1Mi 2.20 -> 1.95 ms, /64Mi 135
+        // -> 125; /russian/1Mi 0.254 -> 0.237, /64Mi 20.0 -> 19.0. (With a
+        // mark every few words, as in the benchmark's mixed text, about
+        // every other block goes unit by unit; the first figures of the
+        // change measured 2.00 -> 2.13 ms on /mixed/1Mi, within the noise.)
         const composed_blocks blocks = encode_blocks_composing(page, flat, in, n, out, capacity);
         i = blocks.read;
         written = blocks.written;
