@@ -138,8 +138,8 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
 // turns that unit's byte into the pair's and writes nothing of its own, so
 // that the output falls behind the input by one byte per pair. Marks are
 // among the lanes that the small tables do not cover (marks_apart), so only
-// blocks with such lanes are tested for them, and only blocks with marks
-// are looked at lane by lane. The unit before in[0] is none: in[0] takes no
+// blocks with such lanes are tested for them, and a block with a mark goes
+// unit by unit (encode_composing_units). The unit before in[0] is none: in[0] takes no
 // mark of it. Converts whole blocks while a block of output fits in
 // capacity, then backs up over the last unit read where it took no mark, as
 // a mark after it (past the blocks) may still compose with it.
@@ -153,8 +153,10 @@ composed_blocks encode_composing_blocks_of(const encode_tables& tables, const si
     // mark at in[read] may compose with it.
     bool free_before = false;
     while (n - read >= V::BYTES && capacity - written >= V::BYTES) {
-        // The blocks up to one with a mark keep their registers in a loop
-        // that calls nothing; a block with a mark goes unit by unit.
+        // The blocks up to one with a mark run in a loop that calls nothing:
+        // with the lookups of the pairs called from within the loop, the
+        // compiler kept the blocks' tables on the stack and loaded them
+        // again in every block.
         const std::size_t room = n - read < capacity - written ? n - read : capacity - written;
         const std::size_t unmarked =
             encode_blocks_of<V, CONSECUTIVE, true>(tables, flat, in + read, room, out + written);
