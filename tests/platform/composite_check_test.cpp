@@ -143,11 +143,12 @@ TEST_P(CompositeCheck, ABufferTooSmallAboutTheLimitsOfTheSearch) {
     }
 }
 
-// Long runs are converted in vector blocks that stop at the first block
-// holding a unit of the page's range of marks (U+0300 .. U+0328 for all
-// three pages). A base and a mark at every place of the first blocks, with
-// the first and last marks of that range, against the same item converted
-// on its own (too short for the blocks).
+// Long runs are converted in vector blocks, and a block holding a unit of
+// the page's range of marks (U+0300 .. U+0328 for all three pages) unit by
+// unit, its pairs written with the bytes before them. A base and a mark at
+// every place of the first blocks, with the first and last marks of that
+// range, against the same item converted on its own (too short for the
+// blocks).
 TEST(CompositeCheck, MarksInEveryLaneOfTheBlocks) {
     const std::u16string items[] = {u"e\u0300",      u"e\u0328",      u"x\u0300",      u"x\u0328",
                                     u"\u0435\u0308", u"\u0418\u0306", u"e\u0301\u0301"};
@@ -164,6 +165,47 @@ TEST(CompositeCheck, MarksInEveryLaneOfTheBlocks) {
                 ASSERT_EQ(result.sized, result.filled) << "cp " << PAGES[page] << " at " << place;
                 ASSERT_EQ(hex_of(result.text), hex_of(expected))
                     << "cp " << PAGES[page] << " item " << hex_of(item) << " at " << place;
+            }
+        }
+    }
+}
+
+// Several pairs in one block, a pair whose base ends the block before, and
+// marks that follow a pair: each item at every place of the first blocks,
+// filled into a buffer of every size from a block short of the whole to one
+// byte short. The kernel writes exactly the bytes that fit and nothing past
+// them; the whole text gives the items converted on their own.
+TEST(CompositeCheck, DensePairsAboutTheBlocksWithEveryShortBuffer) {
+    const std::u16string items[] = {u"\u0435\u0308\u0435\u0308\u0435\u0308", u"e\u0301\u0301\u0435\u0308",
+                                    u"\u0418\u0306x\u0301\u0415\u0308", u"\u0308\u0435\u0308\u0308\u0308"};
+    constexpr std::size_t LENGTH = 300;
+    constexpr unsigned char UNTOUCHED = 0x5A;
+    for (const std::u16string& item : items) {
+        for (int page = 0; page < 3; ++page) {
+            const code_pages::single_byte_page* single = nullptr;
+            ASSERT_TRUE(code_pages::resolve_code_page(PAGES[page], &single));
+            const std::string alone = to_bytes(PAGES[page], WC_COMPOSITECHECK, item).text;
+            for (std::size_t place = 0; place < 80; ++place) {
+                const std::u16string text =
+                    std::u16string(place, u'ж') + item + item + std::u16string(LENGTH - place, u'ж');
+                const std::string expected =
+                    std::string(place, ZHE[page]) + alone + alone + std::string(LENGTH - place, ZHE[page]);
+                const std::string where = "cp " + std::to_string(PAGES[page]) + " item " + hex_of(item) +
+                                          " at " + std::to_string(place);
+                const bytes_result result = to_bytes(PAGES[page], WC_COMPOSITECHECK, text);
+                ASSERT_EQ(result.sized, static_cast<int>(expected.size())) << where;
+                ASSERT_EQ(hex_of(result.text), hex_of(expected)) << where;
+                for (std::size_t capacity = expected.size() - 33; capacity < expected.size(); ++capacity) {
+                    std::vector<unsigned char> out(expected.size() + 16, UNTOUCHED);
+                    const code_pages::conversion_result kernel = code_pages::encode_single_byte(
+                        *single, text.data(), text.size(), out.data(), capacity, true);
+                    ASSERT_EQ(kernel.status, code_pages::conversion_status::insufficient_buffer) << where;
+                    ASSERT_EQ(kernel.count, capacity) << where;
+                    ASSERT_EQ(std::string(out.begin(), out.end()),
+                              expected.substr(0, capacity) +
+                                  std::string(out.size() - capacity, static_cast<char>(UNTOUCHED)))
+                        << where << " capacity " << capacity;
+                }
             }
         }
     }

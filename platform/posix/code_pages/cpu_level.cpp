@@ -21,8 +21,9 @@ constexpr kernel_table SCALAR = {
     nullptr,  // decode_blocks
     nullptr,  // decode_blocks_streamed
     nullptr,  // encode_blocks
-    nullptr,  // encode_blocks_to_mark
+    nullptr,  // encode_blocks_composing
     nullptr,  // skip_markless_blocks
+    nullptr,  // composed_marks
     nullptr,  // validate_count
     nullptr,  // decode_short_forms
     nullptr,  // decode_any_forms
@@ -38,8 +39,9 @@ constexpr kernel_table SSE2 = {
     nullptr,  // decode_blocks
     nullptr,  // decode_blocks_streamed
     nullptr,  // encode_blocks
-    nullptr,  // encode_blocks_to_mark
+    nullptr,  // encode_blocks_composing
     nullptr,  // skip_markless_blocks
+    nullptr,  // composed_marks
     nullptr,  // validate_count
     nullptr,  // decode_short_forms
     nullptr,  // decode_any_forms
@@ -54,8 +56,9 @@ constexpr kernel_table SSSE3 = {
     decode_blocks_ssse3,
     nullptr,  // decode_blocks_streamed
     encode_blocks_ssse3,
-    encode_blocks_to_mark_ssse3,
+    encode_blocks_composing_ssse3,
     nullptr,  // skip_markless_blocks
+    nullptr,  // composed_marks
     validate_count_ssse3,
     decode_short_forms_ssse3,
     nullptr,  // decode_any_forms
@@ -70,8 +73,9 @@ constexpr kernel_table AVX2 = {
     decode_blocks_avx2,
     decode_blocks_streamed_avx2,
     encode_blocks_avx2,
-    encode_blocks_to_mark_avx2,
+    encode_blocks_composing_avx2,
     skip_markless_blocks_avx2,
+    composed_marks_avx2,
     validate_count_avx2,
     decode_short_forms_ssse3,  // what is left after decode_any_forms
     decode_any_forms_avx2,

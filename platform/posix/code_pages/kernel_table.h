@@ -15,6 +15,8 @@ namespace code_pages {
 
 struct decode_tables;
 struct encode_tables;
+struct composed_blocks;
+struct single_byte_page;
 
 struct kernel_table {
     cpu_level level;
@@ -29,10 +31,12 @@ struct kernel_table {
                                           const unsigned char* in, std::size_t n, char16_t* out);
     std::size_t (*encode_blocks)(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                                  std::size_t n, unsigned char* out);
-    std::size_t (*encode_blocks_to_mark)(const encode_tables& tables, const unsigned char* flat,
-                                         const char16_t* in, std::size_t n, unsigned char* out);
+    composed_blocks (*encode_blocks_composing)(const encode_tables& tables, const single_byte_page& page,
+                                               const unsigned char* flat, const char16_t* in, std::size_t n,
+                                               unsigned char* out, std::size_t capacity);
     std::size_t (*skip_markless_blocks)(char16_t first_mark, char16_t span, const char16_t* in,
                                         std::size_t from, std::size_t n);
+    std::size_t (*composed_marks)(const single_byte_page& page, const char16_t* in, std::size_t n);
 
     // utf8/, see utf8/block_kernels.h.
     run_progress (*validate_count)(const unsigned char* in, std::size_t n);

@@ -13,6 +13,7 @@
 
 #include "platform/posix/code_pages/single_byte/decode_tables.h"
 #include "platform/posix/code_pages/single_byte/encode_tables.h"
+#include "platform/posix/code_pages/single_byte/tables.h"
 
 namespace code_pages {
 
@@ -36,18 +37,26 @@ std::size_t encode_blocks_ssse3(const encode_tables& tables, const unsigned char
                                 std::size_t n, unsigned char* out);
 std::size_t encode_blocks_avx2(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                                std::size_t n, unsigned char* out);
-// The same up to the first block that holds a unit in the page's range of
-// marks (encode_tables::marks_apart): returns where that block starts.
-std::size_t encode_blocks_to_mark_ssse3(const encode_tables& tables, const unsigned char* flat,
-                                        const char16_t* in, std::size_t n, unsigned char* out);
-std::size_t encode_blocks_to_mark_avx2(const encode_tables& tables, const unsigned char* flat,
-                                       const char16_t* in, std::size_t n, unsigned char* out);
+// The same with the page's compositions (encode_tables::marks_apart), see
+// encode_blocks_composing in blocks.h.
+composed_blocks encode_blocks_composing_ssse3(const encode_tables& tables, const single_byte_page& page,
+                                              const unsigned char* flat, const char16_t* in, std::size_t n,
+                                              unsigned char* out, std::size_t capacity);
+composed_blocks encode_blocks_composing_avx2(const encode_tables& tables, const single_byte_page& page,
+                                             const unsigned char* flat, const char16_t* in, std::size_t n,
+                                             unsigned char* out, std::size_t capacity);
 
 // From from, blocks of 64 units up to the first block that holds a unit in
 // first_mark .. first_mark + span; returns where that block starts, or where
 // fewer than 64 units remain.
 std::size_t skip_markless_blocks_avx2(char16_t first_mark, char16_t span, const char16_t* in,
                                       std::size_t from, std::size_t n);
+
+// How many of the units in[0 .. n) are marks that the page composes with the
+// unit before them, as encoding with the composite check takes them: in[0]
+// has no unit before it, and a mark taken with its base is no base for a
+// mark after it. The sizing pass counts n less these.
+std::size_t composed_marks_avx2(const single_byte_page& page, const char16_t* in, std::size_t n);
 
 }  // namespace code_pages
 

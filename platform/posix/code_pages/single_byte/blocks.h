@@ -15,6 +15,7 @@
 
 #include <cstddef>
 
+#include "platform/posix/code_pages/single_byte/encode_tables.h"
 #include "platform/posix/code_pages/single_byte/tables.h"
 
 namespace code_pages {
@@ -29,12 +30,17 @@ std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in,
 // units that the blocks' tables do not cover.
 std::size_t encode_blocks(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
                           std::size_t n, unsigned char* out);
-// The same up to the first block that holds a unit in the page's range of
-// marks (first_mark .. last_mark): returns where that block starts, so none
-// of the units converted may be a mark. It may write that block too (out
-// holds at least n bytes).
-std::size_t encode_blocks_to_mark(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
-                                  std::size_t n, unsigned char* out);
+// The same with the page's compositions, as WC_COMPOSITECHECK writes them:
+// in[0 .. read) into out[0 .. written), whole blocks while a block of output
+// fits in capacity, a mark that composes with the unit before it written
+// with that unit as the pair's one byte. in[0] is taken as a unit with none
+// before it, and the prefix ends where the text may be cut: in[read] is no
+// mark taken by in[read - 1], which was itself taken as the mark of a pair
+// or has its byte written but may still be paired with in[read] (then read
+// and written stop one short of it). At a level without the blocks both are 0.
+composed_blocks encode_blocks_composing(const single_byte_page& page, const unsigned char* flat,
+                                        const char16_t* in, std::size_t n, unsigned char* out,
+                                        std::size_t capacity);
 
 }  // namespace code_pages
 

@@ -136,11 +136,15 @@ std::size_t encode_blocks(const single_byte_page& page, const unsigned char* fla
     return blocks_of(kernels().encode_blocks, tables.usable, tables, flat, in, n, out);
 }
 
-std::size_t encode_blocks_to_mark(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
-                                  std::size_t n, unsigned char* out) {
+composed_blocks encode_blocks_composing(const single_byte_page& page, const unsigned char* flat,
+                                        const char16_t* in, std::size_t n, unsigned char* out,
+                                        std::size_t capacity) {
     const encode_tables& tables = tables_of(page);
-    return blocks_of(kernels().encode_blocks_to_mark, tables.usable && tables.marks_apart, tables, flat, in,
-                     n, out);
+    const auto kernel = kernels().encode_blocks_composing;
+    if (kernel == nullptr || !tables.usable || !tables.marks_apart) {
+        return {0, 0};
+    }
+    return kernel(tables, page, flat, in, n, out, capacity);
 }
 
 }  // namespace code_pages

@@ -1,7 +1,6 @@
 // The encoding blocks of a single-byte page (encode_tables.h), written once
 // for any vector type of vector_types.h and compiled by the file of each
-// level. Converts the longest prefix of whole blocks of V::BYTES units and
-// returns its length.
+// level.
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_BLOCKS_KERNEL_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_BLOCKS_KERNEL_H
 
@@ -9,32 +8,112 @@
 
 #include "platform/posix/code_pages/read_ahead.h"
 #include "platform/posix/code_pages/single_byte/block_lanes.h"
+#include "platform/posix/code_pages/single_byte/compositions.h"
 #include "platform/posix/code_pages/single_byte/encode_tables.h"
 #include "platform/posix/code_pages/vector_types.h"
 
 namespace code_pages {
 namespace {
 
+// The registers of the blocks, set once per call from the tables.
+template <typename V>
+struct block_registers {
+    using reg = typename V::reg;
+    reg window;
+    reg window_last;
+    reg ascii_last;
+    reg offset;
+    reg bytes[WINDOW_CHUNKS];
+    reg multiplier;
+    reg low_byte;
+    reg key_low;
+    reg key_high;
+    reg key_bytes;
+};
+
+template <typename V>
+block_registers<V> registers_of(const encode_tables& tables) {
+    block_registers<V> r;
+    r.window = V::set16(static_cast<short>(tables.window));
+    r.window_last = V::set16(WINDOW_UNITS - 1);
+    r.ascii_last = V::set16(0x7F);
+    r.offset = V::table(tables.offset);
+    for (unsigned chunk = 0; chunk < WINDOW_CHUNKS; ++chunk) {
+        r.bytes[chunk] = V::table(tables.bytes[chunk]);
+    }
+    r.multiplier = V::set16(tables.multiplier);
+    r.low_byte = V::set16(0xFF);
+    r.key_low = V::table(tables.key_low);
+    r.key_high = V::table(tables.key_high);
+    r.key_bytes = V::table(tables.key_bytes);
+    return r;
+}
+
+// Writes the bytes of the V::BYTES units at in to out and returns the lanes
+// (a bit per unit, in order) that the small tables do not cover: their bytes
+// are still to be written from the flat table.
+template <typename V, bool CONSECUTIVE>
+inline unsigned encode_block(const block_registers<V>& r, const char16_t* in, unsigned char* out) {
+    using reg = typename V::reg;
+    const reg zero = V::zero();
+    const reg units_low = V::loadu(in);
+    const reg units_high = V::loadu(in + V::BYTES / 2);
+    const reg from_window_low = V::sub16(units_low, r.window);
+    const reg from_window_high = V::sub16(units_high, r.window);
+    // unit <= last, unsigned, exactly where the saturating difference is 0.
+    const reg windowed = V::packs16(V::cmpeq16(V::subs_u16(from_window_low, r.window_last), zero),
+                                    V::cmpeq16(V::subs_u16(from_window_high, r.window_last), zero));
+    const reg ascii = V::packs16(V::cmpeq16(V::subs_u16(units_low, r.ascii_last), zero),
+                                 V::cmpeq16(V::subs_u16(units_high, r.ascii_last), zero));
+    const reg index =
+        V::packus16(V::and_(from_window_low, r.window_last), V::and_(from_window_high, r.window_last));
+    reg letters;
+    if (CONSECUTIVE) {
+        const reg chunk = V::and_(V::srli16_4(index), V::set8(WINDOW_CHUNKS - 1));
+        letters = V::add8(index, V::shuffle8(r.offset, chunk));
+    } else {
+        const reg chunk = V::and_(index, V::set8(0x30));
+        letters = zero;
+        for (unsigned k = 0; k < WINDOW_CHUNKS; ++k) {
+            const reg mine = V::cmpeq8(chunk, V::set8(static_cast<char>(16 * k)));
+            letters = V::or_(letters, V::and_(mine, V::shuffle8(r.bytes[k], index)));
+        }
+    }
+    const reg slot = V::packus16(V::template srli16<12>(V::mullo16(units_low, r.multiplier)),
+                                 V::template srli16<12>(V::mullo16(units_high, r.multiplier)));
+    const reg low_bytes = V::packus16(V::and_(units_low, r.low_byte), V::and_(units_high, r.low_byte));
+    const reg high_bytes = V::packus16(V::template srli16<8>(units_low), V::template srli16<8>(units_high));
+    const reg keyed = V::and_(V::cmpeq8(V::shuffle8(r.key_low, slot), low_bytes),
+                              V::cmpeq8(V::shuffle8(r.key_high, slot), high_bytes));
+    const reg result =
+        V::or_(V::or_(V::and_(ascii, V::packus16(units_low, units_high)), V::and_(windowed, letters)),
+               V::and_(keyed, V::shuffle8(r.key_bytes, slot)));
+    V::storeu(out, V::packed_in_order(result));
+    const reg covered = V::packed_in_order(V::or_(V::or_(ascii, windowed), keyed));
+    return ~V::movemask8(covered) & V::ALL_LANES;
+}
+
+// The lanes of the block at in (a bit per unit, in order) whose units are in
+// first .. first + span.
+template <typename V>
+inline unsigned mark_lanes(const char16_t* in, typename V::reg first, typename V::reg span) {
+    const typename V::reg zero = V::zero();
+    const typename V::reg marks =
+        V::packs16(V::cmpeq16(V::subs_u16(V::sub16(V::loadu(in), first), span), zero),
+                   V::cmpeq16(V::subs_u16(V::sub16(V::loadu(in + V::BYTES / 2), first), span), zero));
+    return V::movemask8(V::packed_in_order(marks));
+}
+
+// Converts the longest prefix of whole blocks of V::BYTES units and returns
+// its length; with TO_MARK, only up to the first block that holds a unit in
+// first_mark .. first_mark + mark_span of the tables, whose bytes it may
+// have written but not all rightly.
 template <typename V, bool CONSECUTIVE, bool TO_MARK = false>
 std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                              std::size_t n, unsigned char* out) {
-    using reg = typename V::reg;
-    const reg zero = V::zero();
-    const reg window = V::set16(static_cast<short>(tables.window));
-    const reg window_last = V::set16(WINDOW_UNITS - 1);
-    const reg ascii_last = V::set16(0x7F);
-    const reg offset = V::table(tables.offset);
-    reg bytes[WINDOW_CHUNKS];
-    for (unsigned chunk = 0; chunk < WINDOW_CHUNKS; ++chunk) {
-        bytes[chunk] = V::table(tables.bytes[chunk]);
-    }
-    const reg multiplier = V::set16(tables.multiplier);
-    const reg low_byte = V::set16(0xFF);
-    const reg key_low = V::table(tables.key_low);
-    const reg key_high = V::table(tables.key_high);
-    const reg key_bytes = V::table(tables.key_bytes);
-    const reg first_mark = V::set16(static_cast<short>(tables.first_mark));
-    const reg mark_span = V::set16(static_cast<short>(tables.mark_span));
+    const block_registers<V> registers = registers_of<V>(tables);
+    const typename V::reg first_mark = V::set16(static_cast<short>(tables.first_mark));
+    const typename V::reg mark_span = V::set16(static_cast<short>(tables.mark_span));
     std::size_t i = 0;
     for (; n - i >= V::BYTES; i += V::BYTES) {
         // The next piece of a terminated text comes from memory while this
@@ -43,55 +122,59 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
         // -> 17.7 ms). The search for marks of the sizing pass gained
         // nothing from the same request (14.3 -> 15.6 ms), so it has none.
         read_next_piece(in + i);
-        const reg units_low = V::loadu(in + i);
-        const reg units_high = V::loadu(in + i + V::BYTES / 2);
-        const reg from_window_low = V::sub16(units_low, window);
-        const reg from_window_high = V::sub16(units_high, window);
-        // unit <= last, unsigned, exactly where the saturating difference is 0.
-        const reg windowed = V::packs16(V::cmpeq16(V::subs_u16(from_window_low, window_last), zero),
-                                        V::cmpeq16(V::subs_u16(from_window_high, window_last), zero));
-        const reg ascii = V::packs16(V::cmpeq16(V::subs_u16(units_low, ascii_last), zero),
-                                     V::cmpeq16(V::subs_u16(units_high, ascii_last), zero));
-        const reg index =
-            V::packus16(V::and_(from_window_low, window_last), V::and_(from_window_high, window_last));
-        reg letters;
-        if (CONSECUTIVE) {
-            const reg chunk = V::and_(V::srli16_4(index), V::set8(WINDOW_CHUNKS - 1));
-            letters = V::add8(index, V::shuffle8(offset, chunk));
-        } else {
-            const reg chunk = V::and_(index, V::set8(0x30));
-            letters = zero;
-            for (unsigned k = 0; k < WINDOW_CHUNKS; ++k) {
-                const reg mine = V::cmpeq8(chunk, V::set8(static_cast<char>(16 * k)));
-                letters = V::or_(letters, V::and_(mine, V::shuffle8(bytes[k], index)));
-            }
-        }
-        const reg slot = V::packus16(V::template srli16<12>(V::mullo16(units_low, multiplier)),
-                                     V::template srli16<12>(V::mullo16(units_high, multiplier)));
-        const reg low_bytes = V::packus16(V::and_(units_low, low_byte), V::and_(units_high, low_byte));
-        const reg high_bytes =
-            V::packus16(V::template srli16<8>(units_low), V::template srli16<8>(units_high));
-        const reg keyed = V::and_(V::cmpeq8(V::shuffle8(key_low, slot), low_bytes),
-                                  V::cmpeq8(V::shuffle8(key_high, slot), high_bytes));
-        const reg result =
-            V::or_(V::or_(V::and_(ascii, V::packus16(units_low, units_high)), V::and_(windowed, letters)),
-                   V::and_(keyed, V::shuffle8(key_bytes, slot)));
-        V::storeu(out + i, V::packed_in_order(result));
-        const reg covered = V::packed_in_order(V::or_(V::or_(ascii, windowed), keyed));
-        const unsigned others = ~V::movemask8(covered) & V::ALL_LANES;
-        if (TO_MARK && others != 0) {
-            // Marks are among the other lanes alone, which are rare in
-            // Russian text: only then are the units tested for marks.
-            const reg marks =
-                V::packs16(V::cmpeq16(V::subs_u16(V::sub16(units_low, first_mark), mark_span), zero),
-                           V::cmpeq16(V::subs_u16(V::sub16(units_high, first_mark), mark_span), zero));
-            if (!V::none(marks)) {
-                return i;
-            }
+        const unsigned others = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
+        // Marks are among the other lanes alone, which are rare in Russian
+        // text: only then are the units tested for marks.
+        if (TO_MARK && others != 0 && (others & mark_lanes<V>(in + i, first_mark, mark_span)) != 0) {
+            return i;
         }
         rewrite_lanes<V::BYTES, 0>(others, in + i, out + i, flat);
     }
     return i;
+}
+
+// The blocks of encode_blocks_of, with the page's compositions: a mark that
+// composes with the unit before it (the unit not itself the mark of a pair)
+// turns that unit's byte into the pair's and writes nothing of its own, so
+// that the output falls behind the input by one byte per pair. Marks are
+// among the lanes that the small tables do not cover (marks_apart), so only
+// blocks with such lanes are tested for them, and a block with a mark goes
+// unit by unit (encode_composing_units). The unit before in[0] is none: in[0] takes no
+// mark of it. Converts whole blocks while a block of output fits in
+// capacity, then backs up over the last unit read where it took no mark, as
+// a mark after it (past the blocks) may still compose with it.
+template <typename V, bool CONSECUTIVE>
+composed_blocks encode_composing_blocks_of(const encode_tables& tables, const single_byte_page& page,
+                                           const unsigned char* flat, const char16_t* in, std::size_t n,
+                                           unsigned char* out, std::size_t capacity) {
+    std::size_t read = 0;
+    std::size_t written = 0;
+    // Whether the unit before in[read] was written on its own, so that a
+    // mark at in[read] may compose with it.
+    bool free_before = false;
+    while (n - read >= V::BYTES && capacity - written >= V::BYTES) {
+        // The blocks up to one with a mark run in a loop that calls nothing:
+        // with the lookups of the pairs called from within the loop, the
+        // compiler kept the blocks' tables on the stack and loaded them
+        // again in every block.
+        const std::size_t room = n - read < capacity - written ? n - read : capacity - written;
+        const std::size_t unmarked =
+            encode_blocks_of<V, CONSECUTIVE, true>(tables, flat, in + read, room, out + written);
+        read += unmarked;
+        written += unmarked;
+        free_before = free_before || unmarked != 0;
+        if (room - unmarked < V::BYTES) {
+            break;
+        }
+        written +=
+            encode_composing_units(page, flat, in + read, V::BYTES, free_before, out + written, &free_before);
+        read += V::BYTES;
+    }
+    if (free_before) {
+        --read;
+        --written;
+    }
+    return {read, written};
 }
 
 }  // namespace

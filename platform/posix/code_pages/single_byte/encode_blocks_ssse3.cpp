@@ -12,10 +12,12 @@
 
 namespace code_pages {
 
-std::size_t encode_blocks_to_mark_ssse3(const encode_tables& tables, const unsigned char* flat,
-                                        const char16_t* in, std::size_t n, unsigned char* out) {
-    return tables.consecutive ? encode_blocks_of<vec128, true, true>(tables, flat, in, n, out)
-                              : encode_blocks_of<vec128, false, true>(tables, flat, in, n, out);
+composed_blocks encode_blocks_composing_ssse3(const encode_tables& tables, const single_byte_page& page,
+                                              const unsigned char* flat, const char16_t* in, std::size_t n,
+                                              unsigned char* out, std::size_t capacity) {
+    return tables.consecutive
+               ? encode_composing_blocks_of<vec128, true>(tables, page, flat, in, n, out, capacity)
+               : encode_composing_blocks_of<vec128, false>(tables, page, flat, in, n, out, capacity);
 }
 
 std::size_t encode_blocks_ssse3(const encode_tables& tables, const unsigned char* flat, const char16_t* in,

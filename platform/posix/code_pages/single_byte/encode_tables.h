@@ -19,6 +19,8 @@
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_TABLES_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_TABLES_H
 
+#include <cstddef>
+
 namespace code_pages {
 
 constexpr unsigned WINDOW_CHUNKS = 4;
@@ -43,6 +45,12 @@ struct encode_tables {
     bool marks_apart;
     char16_t first_mark;
     char16_t mark_span;
+};
+
+// What the composing blocks converted: in[0 .. read) into out[0 .. written).
+struct composed_blocks {
+    std::size_t read;
+    std::size_t written;
 };
 
 }  // namespace code_pages

@@ -9,6 +9,7 @@
 #include "platform/posix/code_pages/kernels.h"
 #include "platform/posix/code_pages/simd.h"
 #include "platform/posix/code_pages/single_byte/blocks.h"
+#include "platform/posix/code_pages/single_byte/compositions.h"
 
 namespace code_pages {
 
@@ -42,11 +43,6 @@ const unsigned char* flat_encoding_of(const single_byte_page& page) {
         }
     }
     return flat[page.number].bytes;
-}
-
-bool may_be_mark(const single_byte_page& page, char16_t unit) {
-    return static_cast<char16_t>(unit - page.first_mark) <=
-           static_cast<char16_t>(page.last_mark - page.first_mark);
 }
 
 // Runs shorter than this go unit by unit or through SSE2 alone.
@@ -112,21 +108,6 @@ std::size_t next_possible_mark(const kernel_table& level, const single_byte_page
     return from;
 }
 
-// The byte of the precomposed character for unit followed by mark, if the
-// page can write one.
-bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark, unsigned char* byte) {
-    const std::uint32_t pair = (static_cast<std::uint32_t>(unit) << 16) | mark;
-    const composition* end = page.compositions + page.composition_count;
-    const composition* found =
-        std::lower_bound(page.compositions, end, pair,
-                         [](const composition& entry, std::uint32_t key) { return entry.pair < key; });
-    if (found == end || found->pair != pair) {
-        return false;
-    }
-    *byte = found->byte;
-    return true;
-}
-
 // flat is the page's flat_encoding_of.
 void encode_run([[maybe_unused]] const kernel_table& level, const single_byte_page& page,
                 const unsigned char* flat, const char16_t* in, std::size_t n, unsigned char* out) {
@@ -178,33 +159,41 @@ conversion_result encode_composing(const single_byte_page& page, const char16_t*
     // text that has marks.
     const kernel_table& level = kernels();
     const unsigned char* const flat = WRITE ? flat_encoding_of(page) : nullptr;
+    if (!WRITE && level.composed_marks != nullptr) {
+        // One pass over the text that stops only at its marks, rather than a
+        // search started again after each one (bench/kernels/code_page_bench
+        // --cpu-level=avx2, medians of five rounds side by side with the
+        // build before, with the lookup of compositions.cpp in both:
+        // encode_sizing/cp1251/mixed/1Mi 1.15 -> 0.44 ms, /64Mi 79.0 ->
+        // 39.2; /russian/1Mi 0.090 -> 0.075, /64Mi 19.7 -> 17.6; and
+        // bench/memory/run_steps UTF8 CP_1251 on the 64 MiB mixed corpus, as
+        // below, nine rounds: the encoding sizing pass 10.6 -> 9.7 ms).
+        return {conversion_status::ok, n - level.composed_marks(page, in, n)};
+    }
     std::uint64_t written = 0;
     std::size_t i = 0;
-    std::size_t blocks_from = 0;
+    if (WRITE && n >= BLOCKS_FROM_UNITS && capacity >= BLOCKS_FROM_UNITS) {
+        // The blocks compose the pairs themselves, so the text goes through
+        // them once, from the first block to the last, whatever marks it
+        // holds; the units after the last block go on below. Before, the
+        // blocks stopped at the first mark and the rest of each 16Ki units
+        // went through the search for marks and then the runs between them.
+        // bench/memory/run_steps UTF8 CP_1251 on the 64 MiB mixed corpus of
+        // bench/peers/corpora.py, each run right after
+        // bench/memory/fresh_blocks --huge 2048, medians of nine rounds
+        // alternating with the build before: the encoding filling pass 23.9
+        // -> 20.3 ms (Russian corpus 12.6 -> 12.0). bench/kernels/
+        // code_page_bench --cpu-level=avx2, medians of five rounds side by
+        // side: encode_filling/cp1251/mixed/1Mi 2.20 -> 1.95 ms, /64Mi 135
+        // -> 125; /russian/1Mi 0.254 -> 0.237, /64Mi 20.0 -> 19.0. (With a
+        // mark every few words, as in the benchmark's mixed text, about
+        // every other block goes unit by unit; the first figures of the
+        // change measured 2.00 -> 2.13 ms on /mixed/1Mi, within the noise.)
+        const composed_blocks blocks = encode_blocks_composing(page, flat, in, n, out, capacity);
+        i = blocks.read;
+        written = blocks.written;
+    }
     while (i < n) {
-        if (WRITE && i >= blocks_from && n - i >= BLOCKS_FROM_UNITS &&
-            capacity - written >= BLOCKS_FROM_UNITS) {
-            // Blocks up to the first that may hold a mark, searched for in
-            // the same pass at the levels that have such blocks, instead of a
-            // search over the run and then its blocks (medians of seven
-            // rounds side by side, bench/kernels/code_page_bench
-            // --cpu-level=avx2, rows encode_filling/PAGE/russian: 1Mi 0.284
-            // -> 0.237 ms for 1251, 0.284 -> 0.236 for 866, 0.330 -> 0.278
-            // for KOI8-R; 64Mi 28.4 -> 25.8, 28.1 -> 24.9, 30.9 -> 28.0).
-            // None of the units they convert is a mark, but the last may be
-            // the base of a mark after it, so it is taken again below. Text
-            // with marks in it goes on with the search and runs below up to
-            // ENCODE_CHUNK_UNITS on: tried at every run, the blocks cost more
-            // than they gave (encode_filling/cp1251/mixed/1Mi 1.83 ms without
-            // them, 2.53 with them at every run, 1.89 like this).
-            blocks_from = i + ENCODE_CHUNK_UNITS;
-            const std::size_t room = std::min<std::uint64_t>(n - i, capacity - written);
-            const std::size_t unmarked = encode_blocks_to_mark(page, flat, in + i, room, out + written);
-            if (unmarked > 1) {
-                i += unmarked - 1;
-                written += unmarked - 1;
-            }
-        }
         // While filling, the search for the next mark stops at limit. With no
         // mark before it, the run stops one unit short of it, as the unit at
         // limit may be a mark of that unit: the next search starts at limit.

@@ -1,0 +1,31 @@
+// The pairs of a base and the mark after it that a page writes as one byte,
+// for the composing encoders of every level.
+#ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_COMPOSITIONS_H
+#define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_COMPOSITIONS_H
+
+#include "platform/posix/code_pages/single_byte/tables.h"
+
+namespace code_pages {
+
+// Whether unit may be a mark of one of the page's compositions.
+inline bool may_be_mark(const single_byte_page& page, char16_t unit) {
+    return static_cast<char16_t>(unit - page.first_mark) <=
+           static_cast<char16_t>(page.last_mark - page.first_mark);
+}
+
+// The byte of the precomposed character for unit followed by mark, if the
+// page can write one.
+bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark, unsigned char* byte);
+
+// Encodes in[0 .. count) with the page's compositions into out, unit by unit
+// through flat (the byte of every unit), and returns the bytes written.
+// base_free: out[-1] holds the byte of in[-1], written on its own, so a mark
+// at in[0] may compose with it (then out[-1] becomes the pair's byte).
+// *last_free: whether in[count - 1] was written on its own.
+std::size_t encode_composing_units(const single_byte_page& page, const unsigned char* flat,
+                                   const char16_t* in, std::size_t count, bool base_free, unsigned char* out,
+                                   bool* last_free);
+
+}  // namespace code_pages
+
+#endif
