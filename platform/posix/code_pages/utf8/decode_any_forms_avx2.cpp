@@ -273,13 +273,19 @@ run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char1
         }
         const std::uint32_t continuations = continuation_bytes(bytes);
         const std::uint32_t two_leads = two_byte_leads(bytes);
-        const std::uint32_t three_leads = three_byte_leads(bytes);
+        // Leads of three bytes are looked for only in the steps that hold
+        // more than ASCII, two-byte leads and continuations.
+        std::uint32_t three_leads = 0;
+        bool known_kinds = (two_leads | continuations) == high_bits;
+        if (!known_kinds) {
+            three_leads = three_byte_leads(bytes);
+            known_kinds = (two_leads | three_leads | continuations) == high_bits;
+        }
         // The continuations that the leads ask for, up to two bytes past
         // the step.
         const std::uint64_t asked =
             (std::uint64_t{two_leads | three_leads} << 1) | (std::uint64_t{three_leads} << 2) | open;
-        if ((two_leads | three_leads | continuations) != high_bits ||
-            continuations != static_cast<std::uint32_t>(asked)) {
+        if (!known_kinds || continuations != static_cast<std::uint32_t>(asked)) {
             if (four_byte_leads(bytes) == 0) {
                 break;
             }
