@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -239,6 +241,56 @@ TEST_P(Utf8Blocks, AnItemInEveryLane) {
     }
 }
 
+// Calls call(buffer, capacity) with buffers of the result's size and more,
+// one unit short of it and half of it, each filled with untouched_unit: a
+// buffer too small gives nothing but the error and keeps what lies past its
+// end, a larger one keeps what lies past the result.
+template <typename Unit, typename Call>
+void expect_buffers_kept(std::size_t result_size, std::size_t extra, Unit untouched_unit,
+                         const std::string& where, Call call) {
+    for (const std::size_t capacity : {result_size + extra, result_size - 1, result_size / 2}) {
+        std::vector<Unit> buffer(result_size + extra, untouched_unit);
+        SetLastError(0);
+        const int filled = call(buffer.data(), static_cast<int>(capacity));
+        const std::size_t untouched = capacity < result_size ? capacity : result_size;
+        if (capacity < result_size) {
+            ASSERT_EQ(filled, 0) << where << " capacity " << capacity;
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER)) << where;
+        } else {
+            ASSERT_EQ(filled, static_cast<int>(result_size)) << where;
+        }
+        ASSERT_EQ(
+            std::basic_string<Unit>(buffer.begin() + static_cast<std::ptrdiff_t>(untouched), buffer.end()),
+            std::basic_string<Unit>(buffer.size() - untouched, untouched_unit))
+            << where << " capacity " << capacity;
+    }
+}
+
+// Each run of one kind of unit (ASCII, two-byte letters, dashes, and
+// letters with a space after every two) of each length, with item at every
+// place in it, given to check with where it is; stops at the first fatal
+// failure.
+template <typename Check>
+void for_each_uniform_run(std::initializer_list<std::size_t> lengths, const std::u16string& item,
+                          Check check) {
+    const std::u16string kinds[] = {u"a", u"\u0436", u"\u2014", u"\u0436\u0436 "};
+    for (const std::u16string& kind : kinds) {
+        for (const std::size_t length : lengths) {
+            std::u16string base;
+            while (base.size() < length) base += kind;
+            base.resize(length);
+            for (std::size_t at = 0; at <= length; ++at) {
+                check(base.substr(0, at) + item + base.substr(at),
+                      "kind " + std::to_string(kind[0]) + "/" + std::to_string(kind.size()) + " length " +
+                          std::to_string(length) + " at " + std::to_string(at));
+                if (testing::Test::HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
 // Runs of one kind of unit, which the widest steps store whole (ASCII, and
 // two-byte letters) or take through 32-bit lanes (dashes), and of letters
 // with a space after every two, which every step packs, with the item in
@@ -247,45 +299,18 @@ TEST_P(Utf8Blocks, AnItemInEveryLane) {
 // buffer too small (by one byte, or by half) gives nothing but the error and
 // keeps what lies past its end.
 TEST_P(Utf8Blocks, AnItemInEveryLaneOfUniformRuns) {
-    const std::u16string kinds[] = {u"a", u"\u0436", u"\u2014", u"\u0436\u0436 "};
-    const std::size_t lengths[] = {31, 32, 39, 40, 43, 44, 47, 63, 64, 72, 80, 97, 128, 129};
-    for (const std::u16string& kind : kinds) {
-        for (const std::size_t length : lengths) {
-            std::u16string base;
-            while (base.size() < length) base += kind;
-            base.resize(length);
-            for (std::size_t at = 0; at <= length; ++at) {
-                const std::u16string text = base.substr(0, at) + GetParam().units + base.substr(at);
-                const std::string where = "kind " + std::to_string(kind[0]) + "/" +
-                                          std::to_string(kind.size()) + " length " + std::to_string(length) +
-                                          " at " + std::to_string(at);
-                const std::string expected = reference_utf8::encode_from_utf16(text);
-                const bytes_result result = to_bytes(CP_UTF8, 0, text);
-                ASSERT_EQ(hex_of(result.text), hex_of(expected)) << where;
-                ASSERT_EQ(result.sized, result.filled) << where;
-
-                const int size = static_cast<int>(text.size());
-                for (const std::size_t capacity :
-                     {expected.size() + 80, expected.size() - 1, expected.size() / 2}) {
-                    std::vector<char> buffer(expected.size() + 80, '\x5A');
-                    SetLastError(0);
-                    const int filled = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, buffer.data(),
-                                                           static_cast<int>(capacity), nullptr, nullptr);
-                    const std::size_t untouched = capacity < expected.size() ? capacity : expected.size();
-                    if (capacity < expected.size()) {
-                        ASSERT_EQ(filled, 0) << where << " capacity " << capacity;
-                        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER)) << where;
-                    } else {
-                        ASSERT_EQ(filled, static_cast<int>(expected.size())) << where;
-                    }
-                    ASSERT_EQ(
-                        std::string(buffer.begin() + static_cast<std::ptrdiff_t>(untouched), buffer.end()),
-                        std::string(buffer.size() - untouched, '\x5A'))
-                        << where << " capacity " << capacity;
-                }
-            }
-        }
-    }
+    for_each_uniform_run(
+        {31, 32, 39, 40, 43, 44, 47, 63, 64, 72, 80, 97, 128, 129}, GetParam().units,
+        [](const std::u16string& text, const std::string& where) {
+            const std::string expected = reference_utf8::encode_from_utf16(text);
+            const bytes_result result = to_bytes(CP_UTF8, 0, text);
+            ASSERT_EQ(hex_of(result.text), hex_of(expected)) << where;
+            ASSERT_EQ(result.sized, result.filled) << where;
+            const int size = static_cast<int>(text.size());
+            expect_buffers_kept<char>(expected.size(), 80, '\x5A', where, [&](char* buffer, int capacity) {
+                return WideCharToMultiByte(CP_UTF8, 0, text.data(), size, buffer, capacity, nullptr, nullptr);
+            });
+        });
 }
 
 // The same runs decoded: ASCII, two-byte letters, dashes of three bytes and
@@ -295,50 +320,23 @@ TEST_P(Utf8Blocks, AnItemInEveryLaneOfUniformRuns) {
 // keeps what lies past its end, and a larger one keeps what lies past the
 // result.
 TEST_P(Utf8Blocks, AnItemInEveryLaneOfUniformRunsDecoded) {
-    const std::u16string kinds[] = {u"a", u"\u0436", u"\u2014", u"\u0436\u0436 "};
-    const std::size_t lengths[] = {31, 32, 33, 52, 53, 64, 65, 97, 128, 129};
-    const char16_t untouched_unit = 0x5A5A;
-    for (const std::u16string& kind : kinds) {
-        for (const std::size_t length : lengths) {
-            std::u16string base;
-            while (base.size() < length) base += kind;
-            base.resize(length);
-            for (std::size_t at = 0; at <= length; ++at) {
-                const std::u16string units = base.substr(0, at) + GetParam().units + base.substr(at);
-                const std::string text = reference_utf8::encode_from_utf16(units);
-                const std::string where = "kind " + std::to_string(kind[0]) + "/" +
-                                          std::to_string(kind.size()) + " length " + std::to_string(length) +
-                                          " at " + std::to_string(at);
-                const wide_result result = to_wide(CP_UTF8, 0, text);
-                // Lone surrogates were written as U+FFFD, which decodes as such.
-                const std::vector<std::uint16_t> decoded = reference_utf8::decode_to_utf16(
-                    reinterpret_cast<const unsigned char*>(text.data()), text.size());
-                const std::u16string expected(decoded.begin(), decoded.end());
-                ASSERT_EQ(hex_of(result.text), hex_of(expected)) << where;
-                ASSERT_EQ(result.sized, result.filled) << where;
-
-                const int size = static_cast<int>(text.size());
-                for (const std::size_t capacity :
-                     {expected.size() + 40, expected.size() - 1, expected.size() / 2}) {
-                    std::vector<char16_t> buffer(expected.size() + 40, untouched_unit);
-                    SetLastError(0);
-                    const int filled = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, buffer.data(),
-                                                           static_cast<int>(capacity));
-                    const std::size_t untouched = capacity < expected.size() ? capacity : expected.size();
-                    if (capacity < expected.size()) {
-                        ASSERT_EQ(filled, 0) << where << " capacity " << capacity;
-                        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER)) << where;
-                    } else {
-                        ASSERT_EQ(filled, static_cast<int>(expected.size())) << where;
-                    }
-                    ASSERT_EQ(
-                        std::u16string(buffer.begin() + static_cast<std::ptrdiff_t>(untouched), buffer.end()),
-                        std::u16string(buffer.size() - untouched, untouched_unit))
-                        << where << " capacity " << capacity;
-                }
-            }
-        }
-    }
+    for_each_uniform_run(
+        {31, 32, 33, 52, 53, 64, 65, 97, 128, 129}, GetParam().units,
+        [](const std::u16string& units, const std::string& where) {
+            const std::string text = reference_utf8::encode_from_utf16(units);
+            const wide_result result = to_wide(CP_UTF8, 0, text);
+            // Lone surrogates were written as U+FFFD, which decodes as such.
+            const std::vector<std::uint16_t> decoded = reference_utf8::decode_to_utf16(
+                reinterpret_cast<const unsigned char*>(text.data()), text.size());
+            const std::u16string expected(decoded.begin(), decoded.end());
+            ASSERT_EQ(hex_of(result.text), hex_of(expected)) << where;
+            ASSERT_EQ(result.sized, result.filled) << where;
+            const int size = static_cast<int>(text.size());
+            expect_buffers_kept<char16_t>(
+                expected.size(), 40, char16_t{0x5A5A}, where, [&](char16_t* buffer, int capacity) {
+                    return MultiByteToWideChar(CP_UTF8, 0, text.data(), size, buffer, capacity);
+                });
+        });
 }
 
 // A step that holds a lead of four bytes goes one sequence at a time and
