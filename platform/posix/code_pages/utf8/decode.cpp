@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/posix/code_pages/kernels.h"
+#include "platform/posix/code_pages/utf8/lead_bytes.h"
 #include "platform/posix/code_pages/utf8/short_runs.h"
 
 namespace code_pages {
@@ -14,25 +15,6 @@ namespace {
 
 constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
 constexpr char16_t REPLACEMENT = 0xFFFD;
-
-// Length of the sequence that lead byte b starts, and the range its second
-// byte must lie in; 0 for a byte that cannot start a sequence.
-struct lead_byte {
-    unsigned length;
-    unsigned char second_low;
-    unsigned char second_high;
-};
-
-lead_byte classify(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-    if (b == 0xE0) return {3, 0xA0, 0xBF};  // below A0 would be overlong
-    if (b == 0xED) return {3, 0x80, 0x9F};  // above 9F would be a surrogate
-    if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-    if (b == 0xF0) return {4, 0x90, 0xBF};  // below 90 would be overlong
-    if (b == 0xF4) return {4, 0x80, 0x8F};  // above 8F would pass U+10FFFF
-    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-    return {0, 0, 0};
-}
 
 template <bool WRITE>
 conversion_result decode(const unsigned char* in, std::size_t n, char16_t* out, std::size_t capacity,

@@ -36,6 +36,7 @@
 
 #include "platform/posix/code_pages/target_begin_avx2.h"
 
+#include "platform/posix/code_pages/utf8/lead_bytes.h"
 #include "platform/posix/code_pages/utf8/well_formed_checks.h"
 
 namespace code_pages {
@@ -176,26 +177,6 @@ struct sequences_taken {
     char16_t* to;
 };
 
-// The range that the second byte of a sequence led by lead must lie in, and
-// the sequence's length; 0 for a byte that cannot lead.
-struct second_byte_range {
-    unsigned length;
-    unsigned char low;
-    unsigned char high;
-};
-
-second_byte_range range_after(unsigned char lead) {
-    if (lead < 0x80) return {1, 0, 0};
-    if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
-    if (lead == 0xE0) return {3, 0xA0, 0xBF};
-    if (lead == 0xED) return {3, 0x80, 0x9F};
-    if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
-    if (lead == 0xF0) return {4, 0x90, 0xBF};
-    if (lead == 0xF4) return {4, 0x80, 0x8F};
-    if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-    return {0, 0, 0};
-}
-
 // A step that holds a lead of four bytes, whose two units the lanes cannot
 // keep, goes one sequence at a time: first the continuations that the step
 // before asked for (open), then every sequence that starts in the step, the
@@ -213,15 +194,23 @@ sequences_taken take_sequences(const unsigned char* at, std::uint32_t open, char
         }
     }
     while (at < step_end) {
-        const second_byte_range range = range_after(at[0]);
-        if (range.length == 0 || out_end - to < 2) {
+        if (out_end - to < 2) {
             break;
         }
-        std::uint32_t code_point = range.length == 1 ? at[0] : at[0] & (0x7F >> range.length);
+        if (at[0] < 0x80) {
+            *to++ = at[0];
+            ++at;
+            continue;
+        }
+        const lead_byte lead = classify(at[0]);
+        if (lead.length == 0) {
+            break;
+        }
+        std::uint32_t code_point = at[0] & (0x7Fu >> lead.length);
         bool well_formed = true;
-        for (unsigned k = 1; k < range.length; ++k) {
-            const unsigned char low = k == 1 ? range.low : 0x80;
-            const unsigned char high = k == 1 ? range.high : 0xBF;
+        for (unsigned k = 1; k < lead.length; ++k) {
+            const unsigned char low = k == 1 ? lead.second_low : 0x80;
+            const unsigned char high = k == 1 ? lead.second_high : 0xBF;
             if (at[k] < low || at[k] > high) {
                 well_formed = false;
                 break;
@@ -238,7 +227,7 @@ sequences_taken take_sequences(const unsigned char* at, std::uint32_t open, char
         } else {
             *to++ = static_cast<char16_t>(code_point);
         }
-        at += range.length;
+        at += lead.length;
     }
     return {at, to};
 }
