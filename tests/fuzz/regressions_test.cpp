@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/posix/code_pages/terminated_text.h"
 #include "platform/win32.h"
 
 namespace {
@@ -40,6 +43,36 @@ TEST(FuzzRegressions, ATerminatedWideTextIsNotReadIntoTheUnmappedPageAfterIt) {
         }
     }
     munmap(mapping, 2 * page);
+}
+
+// The composing blocks of a single-byte page leave a block that holds a mark
+// to a loop unit by unit, whose first mark may compose with the unit before
+// the block: the loop found that unit at an index computed as an unsigned
+// count less one, an offset that wraps around, which the sanitizer reports as
+// undefined (found by long_texts: marks on marks right after the filler that
+// ends one unit into a block).
+TEST(FuzzRegressions, AMarkThatStartsABlockComposesWithTheUnitBeforeIt) {
+    std::u16string tail = u"e\u0301\u0418\u0306";
+    tail += std::u16string(120, u'\u0301');
+    tail += u"\u0415\u0308";
+    for (std::size_t lead = 0; lead < 70; ++lead) {
+        const std::u16string text = std::u16string(code_pages::PIECE_UNITS - lead, u'a') + tail;
+        // With its length and with its zero (which goes a piece at a time),
+        // the same bytes.
+        std::string results[2];
+        for (const int length : {static_cast<int>(text.size()), -1}) {
+            const int sized = WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, text.c_str(), length, nullptr, 0,
+                                                  nullptr, nullptr);
+            ASSERT_GT(sized, 0) << "lead " << lead;
+            std::string bytes(static_cast<std::size_t>(sized), '\0');
+            ASSERT_EQ(WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, text.c_str(), length, bytes.data(),
+                                          sized, nullptr, nullptr),
+                      sized)
+                << "lead " << lead;
+            results[length < 0] = length < 0 ? bytes.substr(0, bytes.size() - 1) : bytes;
+        }
+        EXPECT_EQ(results[0], results[1]) << "lead " << lead;
+    }
 }
 
 }  // namespace

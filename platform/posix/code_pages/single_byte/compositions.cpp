@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace code_pages {
@@ -85,8 +86,11 @@ std::size_t encode_composing_units(const single_byte_page& page, const unsigned 
     std::size_t written = 0;
     for (std::size_t k = 0; k < count; ++k) {
         unsigned char byte;
-        if (base_free && may_be_mark(page, in[k]) && find_composition(page, in[k - 1], in[k], &byte)) {
-            *(out + written - 1) = byte;
+        // The base may be the unit before in, and its byte the one before
+        // out, where the block starts with a mark.
+        const std::ptrdiff_t before = static_cast<std::ptrdiff_t>(k) - 1;
+        if (base_free && may_be_mark(page, in[k]) && find_composition(page, in[before], in[k], &byte)) {
+            out[static_cast<std::ptrdiff_t>(written) - 1] = byte;
             base_free = false;
             continue;
         }
