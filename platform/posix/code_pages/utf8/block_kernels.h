@@ -26,12 +26,12 @@ run_progress validate_count_avx2(const unsigned char* in, std::size_t n);
 run_progress decode_short_forms_ssse3(const unsigned char* in, std::size_t n, char16_t* out,
                                       std::size_t capacity);
 
-// Decodes, checking every form, whole steps of 32 bytes of one- to
-// three-byte sequences, writing no more than capacity units, and stops
-// before the first step that holds an ill-formed byte or a lead of four
-// bytes, or where fewer bytes remain than its step needs to look ahead. A
-// step stores 32 units whatever it keeps, but never past what the whole text
-// gives.
+// Decodes, checking every form, whole steps of 32 bytes (a step with a lead
+// of four bytes one sequence at a time), writing no more than capacity
+// units, and stops at the first ill-formed sequence (before its step, or at
+// it within a step taken one sequence at a time), or where fewer bytes
+// remain than its step needs to look ahead. A step stores 32 units whatever
+// it keeps, but never past what the whole text gives.
 run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char16_t* out,
                                    std::size_t capacity);
 

@@ -1,9 +1,10 @@
-// Runs of text that UTF-8 writes in one or two bytes per character (ASCII and
-// U+0080..U+07FF: Russian, and the other alphabets of Europe), converted many
-// characters at a time. Each function stops at the first character outside
-// that range, at an ill-formed byte, or when fewer units remain than its
-// step needs, and reports how far it got; the caller goes on unit by unit
-// from there and calls it again.
+// Runs of text converted many characters at a time: at the lower levels the
+// characters that UTF-8 writes in one or two bytes (ASCII and
+// U+0080..U+07FF: Russian, and the other alphabets of Europe), and in
+// decoding with AVX2 every form. Each function stops at the first character
+// its level does not take, at an ill-formed byte, or when fewer units remain
+// than its step needs, and reports how far it got; the caller goes on unit
+// by unit from there and calls it again.
 #ifndef CPCONV_PLATFORM_POSIX_UTF8_SHORT_RUNS_H
 #define CPCONV_PLATFORM_POSIX_UTF8_SHORT_RUNS_H
 
