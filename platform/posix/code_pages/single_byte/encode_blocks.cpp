@@ -83,16 +83,19 @@ encode_tables derive(const single_byte_page& page) {
     for (unsigned unit = 0; unit < 0x80; ++unit) {
         tables.usable = tables.usable && encode_unit(page, static_cast<char16_t>(unit)) == unit;
     }
-    // Every window worth trying has a decoded unit in one of its chunks.
+    // Every window worth trying has a decoded unit in one of its chunks. Its
+    // units share their high byte, as the blocks test a unit's two bytes
+    // apart.
     std::uint32_t best = 0x80;
     unsigned best_count = 0;
     for (unsigned byte = 0x80; byte < 256; ++byte) {
         const std::uint32_t chunk_start = page.decode[byte] & ~0xFu;
         for (std::uint32_t back = 0; back < WINDOW_UNITS; back += 16) {
-            if (chunk_start < 0x80 + back || chunk_start - back + WINDOW_UNITS > 0x10000) continue;
-            const unsigned count = bytes_in_window(page, chunk_start - back);
+            const std::uint32_t start = chunk_start - back;
+            if (chunk_start < 0x80 + back || start % 0x100 + WINDOW_UNITS > 0x100) continue;
+            const unsigned count = bytes_in_window(page, start);
             if (count > best_count) {
-                best = chunk_start - back;
+                best = start;
                 best_count = count;
             }
         }

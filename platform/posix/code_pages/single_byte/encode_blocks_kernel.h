@@ -19,9 +19,9 @@ namespace {
 template <typename V>
 struct block_registers {
     using reg = typename V::reg;
-    reg window;
+    reg window_low;
+    reg window_high;
     reg window_last;
-    reg ascii_last;
     reg offset;
     reg bytes[WINDOW_CHUNKS];
     reg multiplier;
@@ -34,9 +34,9 @@ struct block_registers {
 template <typename V>
 block_registers<V> registers_of(const encode_tables& tables) {
     block_registers<V> r;
-    r.window = V::set16(static_cast<short>(tables.window));
-    r.window_last = V::set16(WINDOW_UNITS - 1);
-    r.ascii_last = V::set16(0x7F);
+    r.window_low = V::set8(static_cast<char>(tables.window & 0xFF));
+    r.window_high = V::set8(static_cast<char>(tables.window >> 8));
+    r.window_last = V::set8(WINDOW_UNITS - 1);
     r.offset = V::table(tables.offset);
     for (unsigned chunk = 0; chunk < WINDOW_CHUNKS; ++chunk) {
         r.bytes[chunk] = V::table(tables.bytes[chunk]);
@@ -58,15 +58,18 @@ inline unsigned encode_block(const block_registers<V>& r, const char16_t* in, un
     const reg zero = V::zero();
     const reg units_low = V::loadu(in);
     const reg units_high = V::loadu(in + V::BYTES / 2);
-    const reg from_window_low = V::sub16(units_low, r.window);
-    const reg from_window_high = V::sub16(units_high, r.window);
-    // unit <= last, unsigned, exactly where the saturating difference is 0.
-    const reg windowed = V::packs16(V::cmpeq16(V::subs_u16(from_window_low, r.window_last), zero),
-                                    V::cmpeq16(V::subs_u16(from_window_high, r.window_last), zero));
-    const reg ascii = V::packs16(V::cmpeq16(V::subs_u16(units_low, r.ascii_last), zero),
-                                 V::cmpeq16(V::subs_u16(units_high, r.ascii_last), zero));
-    const reg index =
-        V::packus16(V::and_(from_window_low, r.window_last), V::and_(from_window_high, r.window_last));
+    // Each unit as its two bytes, so that the lanes are tested a byte each:
+    // ASCII and the window (whose units share their high byte) from these
+    // alone.
+    const reg low_bytes = V::packus16(V::and_(units_low, r.low_byte), V::and_(units_high, r.low_byte));
+    const reg high_bytes = V::packus16(V::template srli16<8>(units_low), V::template srli16<8>(units_high));
+    // A low byte below 0x80 is not negative as a signed byte.
+    const reg ascii = V::and_(V::cmpeq8(high_bytes, zero), V::cmpgt8(low_bytes, V::set8(-1)));
+    // The low byte less the window's wraps past its last unit where it is
+    // below the window's first.
+    const reg index = V::sub8(low_bytes, r.window_low);
+    const reg windowed =
+        V::and_(V::cmpeq8(high_bytes, r.window_high), V::cmpeq8(V::subs_u8(index, r.window_last), zero));
     reg letters;
     if (CONSECUTIVE) {
         const reg chunk = V::and_(V::srli16_4(index), V::set8(WINDOW_CHUNKS - 1));
@@ -81,13 +84,10 @@ inline unsigned encode_block(const block_registers<V>& r, const char16_t* in, un
     }
     const reg slot = V::packus16(V::template srli16<12>(V::mullo16(units_low, r.multiplier)),
                                  V::template srli16<12>(V::mullo16(units_high, r.multiplier)));
-    const reg low_bytes = V::packus16(V::and_(units_low, r.low_byte), V::and_(units_high, r.low_byte));
-    const reg high_bytes = V::packus16(V::template srli16<8>(units_low), V::template srli16<8>(units_high));
     const reg keyed = V::and_(V::cmpeq8(V::shuffle8(r.key_low, slot), low_bytes),
                               V::cmpeq8(V::shuffle8(r.key_high, slot), high_bytes));
-    const reg result =
-        V::or_(V::or_(V::and_(ascii, V::packus16(units_low, units_high)), V::and_(windowed, letters)),
-               V::and_(keyed, V::shuffle8(r.key_bytes, slot)));
+    const reg result = V::or_(V::or_(V::and_(ascii, low_bytes), V::and_(windowed, letters)),
+                              V::and_(keyed, V::shuffle8(r.key_bytes, slot)));
     V::storeu(out, V::packed_in_order(result));
     const reg covered = V::packed_in_order(V::or_(V::or_(ascii, windowed), keyed));
     return ~V::movemask8(covered) & V::ALL_LANES;

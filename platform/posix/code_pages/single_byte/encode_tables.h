@@ -27,8 +27,9 @@ constexpr unsigned WINDOW_CHUNKS = 4;
 constexpr unsigned WINDOW_UNITS = 16 * WINDOW_CHUNKS;
 
 struct encode_tables {
-    bool usable;      // the page writes ASCII as itself, which the blocks rely on
-    char16_t window;  // first unit of the window, a multiple of 16 above ASCII
+    bool usable;  // the page writes ASCII as itself, which the blocks rely on
+    char16_t
+        window;  // first unit of the window, a multiple of 16 above ASCII, its last of the same high byte
     bool consecutive;
     unsigned char offset[16];  // by window chunk: its first byte less 16 times the chunk
     unsigned char bytes[WINDOW_CHUNKS][16];
