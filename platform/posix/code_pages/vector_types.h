@@ -126,6 +126,10 @@ struct vec128 {
     static reg packed_in_order(reg packed) {
         return packed;
     }
+    // The same for movemask8 of what the packs give.
+    static unsigned packed_mask_in_order(unsigned mask) {
+        return mask;
+    }
     // Stores the units whose low bytes are low and high bytes high, in order.
     static void store_units(char16_t* out, reg low, reg high) {
         storeu(out, _mm_unpacklo_epi8(low, high));
@@ -204,6 +208,11 @@ struct vec256 {
     static reg packs16(reg a, reg b) { return _mm256_packs_epi16(a, b); }
     static reg packus16(reg a, reg b) { return _mm256_packus_epi16(a, b); }
     static reg packed_in_order(reg packed) { return _mm256_permute4x64_epi64(packed, 0xD8); }
+    // The same for movemask8 of what the packs give, with scalar operations
+    // rather than one more permutation of the vector.
+    static unsigned packed_mask_in_order(unsigned mask) {
+        return (mask & 0xFF0000FFu) | (mask >> 8 & 0xFF00u) | (mask << 8 & 0xFF0000u);
+    }
     // Interleaving works within each half too: units 0..7 and 16..23 in
     // first, 8..15 and 24..31 in last, put back in order across the halves.
     static void store_units(char16_t* out, reg low, reg high) {

@@ -37,7 +37,13 @@ block_registers<V> registers_of(const encode_tables& tables) {
     r.window_low = V::set8(static_cast<char>(tables.window & 0xFF));
     r.window_high = V::set8(static_cast<char>(tables.window >> 8));
     r.window_last = V::set8(WINDOW_UNITS - 1);
-    r.offset = V::table(tables.offset);
+    // By window chunk: its first byte less 16 times the chunk and less the
+    // window's low byte.
+    unsigned char offset[16];
+    for (unsigned chunk = 0; chunk < 16; ++chunk) {
+        offset[chunk] = static_cast<unsigned char>(tables.offset[chunk] - (tables.window & 0xFF));
+    }
+    r.offset = V::table(offset);
     for (unsigned chunk = 0; chunk < WINDOW_CHUNKS; ++chunk) {
         r.bytes[chunk] = V::table(tables.bytes[chunk]);
     }
@@ -70,27 +76,32 @@ inline unsigned encode_block(const block_registers<V>& r, const char16_t* in, un
     const reg index = V::sub8(low_bytes, r.window_low);
     const reg windowed =
         V::and_(V::cmpeq8(high_bytes, r.window_high), V::cmpeq8(V::subs_u8(index, r.window_last), zero));
-    reg letters;
-    if (CONSECUTIVE) {
-        const reg chunk = V::and_(V::srli16_4(index), V::set8(WINDOW_CHUNKS - 1));
-        letters = V::add8(index, V::shuffle8(r.offset, chunk));
-    } else {
-        const reg chunk = V::and_(index, V::set8(0x30));
-        letters = zero;
-        for (unsigned k = 0; k < WINDOW_CHUNKS; ++k) {
-            const reg mine = V::cmpeq8(chunk, V::set8(static_cast<char>(16 * k)));
-            letters = V::or_(letters, V::and_(mine, V::shuffle8(r.bytes[k], index)));
-        }
-    }
     const reg slot = V::packus16(V::template srli16<12>(V::mullo16(units_low, r.multiplier)),
                                  V::template srli16<12>(V::mullo16(units_high, r.multiplier)));
     const reg keyed = V::and_(V::cmpeq8(V::shuffle8(r.key_low, slot), low_bytes),
                               V::cmpeq8(V::shuffle8(r.key_high, slot), high_bytes));
-    const reg result = V::or_(V::or_(V::and_(ascii, low_bytes), V::and_(windowed, letters)),
-                              V::and_(keyed, V::shuffle8(r.key_bytes, slot)));
+    // ASCII lanes take their low bytes, window lanes their letters and
+    // keyed lanes their slots' bytes; the other lanes' bytes do not matter,
+    // as the flat table writes them again, so ASCII is not selected at all.
+    reg lettered;
+    if (CONSECUTIVE) {
+        // A window lane's letter is its low byte plus its chunk's offset
+        // less the window's low byte.
+        const reg chunk = V::and_(V::srli16_4(index), V::set8(WINDOW_CHUNKS - 1));
+        lettered = V::add8(low_bytes, V::and_(windowed, V::shuffle8(r.offset, chunk)));
+    } else {
+        const reg chunk = V::and_(index, V::set8(0x30));
+        reg letters = zero;
+        for (unsigned k = 0; k < WINDOW_CHUNKS; ++k) {
+            const reg mine = V::cmpeq8(chunk, V::set8(static_cast<char>(16 * k)));
+            letters = V::or_(letters, V::and_(mine, V::shuffle8(r.bytes[k], index)));
+        }
+        lettered = V::select(windowed, letters, low_bytes);
+    }
+    const reg result = V::select(keyed, V::shuffle8(r.key_bytes, slot), lettered);
     V::storeu(out, V::packed_in_order(result));
-    const reg covered = V::packed_in_order(V::or_(V::or_(ascii, windowed), keyed));
-    return ~V::movemask8(covered) & V::ALL_LANES;
+    const unsigned covered = V::movemask8(V::or_(V::or_(ascii, windowed), keyed));
+    return V::packed_mask_in_order(~covered & V::ALL_LANES);
 }
 
 // The lanes of the block at in (a bit per unit, in order) whose units are in
@@ -101,7 +112,7 @@ inline unsigned mark_lanes(const char16_t* in, typename V::reg first, typename V
     const typename V::reg marks =
         V::packs16(V::cmpeq16(V::subs_u16(V::sub16(V::loadu(in), first), span), zero),
                    V::cmpeq16(V::subs_u16(V::sub16(V::loadu(in + V::BYTES / 2), first), span), zero));
-    return V::movemask8(V::packed_in_order(marks));
+    return V::packed_mask_in_order(V::movemask8(marks));
 }
 
 // Converts the longest prefix of whole blocks of V::BYTES units and returns
