@@ -176,8 +176,11 @@ TEST(CompositeCheck, MarksInEveryLaneOfTheBlocks) {
 // byte short. The kernel writes exactly the bytes that fit and nothing past
 // them; the whole text gives the items converted on their own.
 TEST(CompositeCheck, DensePairsAboutTheBlocksWithEveryShortBuffer) {
+    // The last with units that the blocks' small tables leave to the page's
+    // full table (™ € U+00A6) between the pairs.
     const std::u16string items[] = {u"\u0435\u0308\u0435\u0308\u0435\u0308", u"e\u0301\u0301\u0435\u0308",
-                                    u"\u0418\u0306x\u0301\u0415\u0308", u"\u0308\u0435\u0308\u0308\u0308"};
+                                    u"\u0418\u0306x\u0301\u0415\u0308", u"\u0308\u0435\u0308\u0308\u0308",
+                                    u"\u2122e\u0301\u20AC\u0435\u0308\u00A6"};
     constexpr std::size_t LENGTH = 300;
     constexpr unsigned char UNTOUCHED = 0x5A;
     for (const std::u16string& item : items) {

@@ -5,6 +5,7 @@
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_SINGLE_BYTE_ENCODE_BLOCKS_KERNEL_H
 
 #include <cstddef>
+#include <cstring>
 
 #include "platform/posix/code_pages/read_ahead.h"
 #include "platform/posix/code_pages/single_byte/block_lanes.h"
@@ -117,11 +118,12 @@ inline unsigned mark_lanes(const char16_t* in, typename V::reg first, typename V
 
 // Converts the longest prefix of whole blocks of V::BYTES units and returns
 // its length; with TO_MARK, only up to the first block that holds a unit in
-// first_mark .. first_mark + mark_span of the tables, whose bytes it may
-// have written but not all rightly.
+// first_mark .. first_mark + mark_span of the tables, whose bytes it has
+// written but for the lanes *others, of which *marks hold the marks.
 template <typename V, bool CONSECUTIVE, bool TO_MARK = false>
 std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
-                             std::size_t n, unsigned char* out) {
+                             std::size_t n, unsigned char* out, unsigned* others_at_mark = nullptr,
+                             unsigned* marks = nullptr) {
     const block_registers<V> registers = registers_of<V>(tables);
     const typename V::reg first_mark = V::set16(static_cast<short>(tables.first_mark));
     const typename V::reg mark_span = V::set16(static_cast<short>(tables.mark_span));
@@ -136,12 +138,61 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
         const unsigned others = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
         // Marks are among the other lanes alone, which are rare in Russian
         // text: only then are the units tested for marks.
-        if (TO_MARK && others != 0 && (others & mark_lanes<V>(in + i, first_mark, mark_span)) != 0) {
-            return i;
+        if (TO_MARK && others != 0) {
+            const unsigned marked = others & mark_lanes<V>(in + i, first_mark, mark_span);
+            if (marked != 0) {
+                *others_at_mark = others;
+                *marks = marked;
+                return i;
+            }
         }
         rewrite_lanes<V::BYTES, 0>(others, in + i, out + i, flat);
     }
     return i;
+}
+
+// Finishes the block of V::BYTES units at in whose bytes encode_blocks_of
+// wrote to out but for the lanes others, with the page's compositions as
+// encode_composing_units takes them: marks holds the block's lanes that may
+// be marks. Returns the bytes written, and whether the block's last unit
+// was written on its own in *last_free. The bytes between the pairs are
+// moved back over the marks that composed, rather than written again unit
+// by unit (bench/kernels/code_page_bench --cpu-level=avx2, medians of five
+// rounds alternating with encode_composing_units in their place, on a busy
+// machine: encode_filling/cp1251/mixed/1Mi 2.83 -> 2.19 ms, /64Mi 178 ->
+// 139; the /russian rows, with no marks, stay).
+template <typename V>
+std::size_t compose_block(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
+                          unsigned others, unsigned marks, bool base_free, unsigned char* out,
+                          bool* last_free) {
+    rewrite_lanes<V::BYTES, 0>(others, in, out, flat);
+    std::size_t written = 0;
+    std::size_t from = 0;  // the first lane whose byte is still to be moved
+    // The lane of the last mark taken with its base, none at first.
+    std::ptrdiff_t taken = -2;
+    for (; marks != 0; marks &= marks - 1) {
+        const auto k = static_cast<std::ptrdiff_t>(__builtin_ctz(marks));
+        const bool free = k == 0 ? base_free : taken != k - 1;
+        unsigned char byte;
+        // The base may be the unit before in, and its byte the one before
+        // out, where the block starts with a mark.
+        if (free && find_composition(page, in[k - 1], in[k], &byte)) {
+            const auto lane = static_cast<std::size_t>(k);
+            if (written != from) {
+                std::memmove(out + written, out + from, lane - from);
+            }
+            written += lane - from;
+            out[static_cast<std::ptrdiff_t>(written) - 1] = byte;
+            from = lane + 1;
+            taken = k;
+        }
+    }
+    if (written != from) {
+        std::memmove(out + written, out + from, V::BYTES - from);
+    }
+    written += V::BYTES - from;
+    *last_free = taken != static_cast<std::ptrdiff_t>(V::BYTES) - 1;
+    return written;
 }
 
 // The blocks of encode_blocks_of, with the page's compositions: a mark that
@@ -169,8 +220,10 @@ composed_blocks encode_composing_blocks_of(const encode_tables& tables, const si
         // compiler kept the blocks' tables on the stack and loaded them
         // again in every block.
         const std::size_t room = n - read < capacity - written ? n - read : capacity - written;
-        const std::size_t unmarked =
-            encode_blocks_of<V, CONSECUTIVE, true>(tables, flat, in + read, room, out + written);
+        unsigned others = 0;
+        unsigned marks = 0;
+        const std::size_t unmarked = encode_blocks_of<V, CONSECUTIVE, true>(tables, flat, in + read, room,
+                                                                            out + written, &others, &marks);
         read += unmarked;
         written += unmarked;
         free_before = free_before || unmarked != 0;
@@ -178,7 +231,7 @@ composed_blocks encode_composing_blocks_of(const encode_tables& tables, const si
             break;
         }
         written +=
-            encode_composing_units(page, flat, in + read, V::BYTES, free_before, out + written, &free_before);
+            compose_block<V>(page, flat, in + read, others, marks, free_before, out + written, &free_before);
         read += V::BYTES;
     }
     if (free_before) {
