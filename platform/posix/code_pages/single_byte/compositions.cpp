@@ -80,25 +80,4 @@ bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark
     }
 }
 
-std::size_t encode_composing_units(const single_byte_page& page, const unsigned char* flat,
-                                   const char16_t* in, std::size_t count, bool base_free, unsigned char* out,
-                                   bool* last_free) {
-    std::size_t written = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        unsigned char byte;
-        // The base may be the unit before in, and its byte the one before
-        // out, where the block starts with a mark.
-        const std::ptrdiff_t before = static_cast<std::ptrdiff_t>(k) - 1;
-        if (base_free && may_be_mark(page, in[k]) && find_composition(page, in[before], in[k], &byte)) {
-            out[static_cast<std::ptrdiff_t>(written) - 1] = byte;
-            base_free = false;
-            continue;
-        }
-        out[written++] = flat[in[k]];
-        base_free = true;
-    }
-    *last_free = base_free;
-    return written;
-}
-
 }  // namespace code_pages

@@ -17,15 +17,6 @@ inline bool may_be_mark(const single_byte_page& page, char16_t unit) {
 // page can write one.
 bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark, unsigned char* byte);
 
-// Encodes in[0 .. count) with the page's compositions into out, unit by unit
-// through flat (the byte of every unit), and returns the bytes written.
-// base_free: out[-1] holds the byte of in[-1], written on its own, so a mark
-// at in[0] may compose with it (then out[-1] becomes the pair's byte).
-// *last_free: whether in[count - 1] was written on its own.
-std::size_t encode_composing_units(const single_byte_page& page, const unsigned char* flat,
-                                   const char16_t* in, std::size_t count, bool base_free, unsigned char* out,
-                                   bool* last_free);
-
 }  // namespace code_pages
 
 #endif

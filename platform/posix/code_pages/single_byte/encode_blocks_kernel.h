@@ -152,15 +152,14 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
 }
 
 // Finishes the block of V::BYTES units at in whose bytes encode_blocks_of
-// wrote to out but for the lanes others, with the page's compositions as
-// encode_composing_units takes them: marks holds the block's lanes that may
-// be marks. Returns the bytes written, and whether the block's last unit
-// was written on its own in *last_free. The bytes between the pairs are
-// moved back over the marks that composed, rather than written again unit
-// by unit (bench/kernels/code_page_bench --cpu-level=avx2, medians of five
-// rounds alternating with encode_composing_units in their place, on a busy
-// machine: encode_filling/cp1251/mixed/1Mi 2.83 -> 2.19 ms, /64Mi 178 ->
-// 139; the /russian rows, with no marks, stay).
+// wrote to out but for the lanes others, with the page's compositions:
+// marks holds the block's lanes that may be marks. base_free: out[-1] holds
+// the byte of in[-1], written on its own, so a mark at in[0] may compose
+// with it (then out[-1] becomes the pair's byte). Returns the bytes written, and whether the block's last
+// unit was written on its own in *last_free. The bytes between the pairs are moved back over the marks that
+// composed, rather than written again unit by unit (bench/kernels/code_page_bench --cpu-level=avx2, medians
+// of five rounds alternating with the build that went unit by unit, on a busy machine:
+// encode_filling/cp1251/mixed/1Mi 2.83 -> 2.19 ms, /64Mi 178 -> 139; the /russian rows, with no marks, stay).
 template <typename V>
 std::size_t compose_block(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
                           unsigned others, unsigned marks, bool base_free, unsigned char* out,
@@ -200,8 +199,8 @@ std::size_t compose_block(const single_byte_page& page, const unsigned char* fla
 // turns that unit's byte into the pair's and writes nothing of its own, so
 // that the output falls behind the input by one byte per pair. Marks are
 // among the lanes that the small tables do not cover (marks_apart), so only
-// blocks with such lanes are tested for them, and a block with a mark goes
-// unit by unit (encode_composing_units). The unit before in[0] is none: in[0] takes no
+// blocks with such lanes are tested for them, and a block with a mark is
+// finished by compose_block. The unit before in[0] is none: in[0] takes no
 // mark of it. Converts whole blocks while a block of output fits in
 // capacity, then backs up over the last unit read where it took no mark, as
 // a mark after it (past the blocks) may still compose with it.
