@@ -2,6 +2,8 @@
 // written as their precomposed character when the page can write it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,52 @@ TEST(CompositeCheck, ATextOfSeveralChunksAgreesItemByItem) {
         const bytes_result result = to_bytes(PAGES[page], WC_COMPOSITECHECK, text);
         EXPECT_EQ(result.sized, result.filled) << "cp " << PAGES[page];
         ASSERT_EQ(result.text, expected[page]) << "cp " << PAGES[page];
+    }
+}
+
+// Sizing a text that ends at its zero finds the zero and the marks in the
+// same turns of 64 units, aligned to 128 bytes: the text starting at every
+// place of a turn, its zero at every place of the first turns, a pair whose
+// mark starts a turn (its base ending the turn before) and a pair just
+// before the zero; pairs past the zero, in the turn that holds it, count
+// for nothing.
+TEST(CompositeCheck, SizingATerminatedTextAboutTheTurnsOfItsSearch) {
+    constexpr std::size_t TURN = 64;
+    constexpr std::size_t LONGEST = 4 * TURN + 5;
+    const std::u16string pair = u"\u0435\u0308";
+    // Room to align the buffer, to start anywhere in a turn and to hold a
+    // whole turn past the longest text.
+    std::vector<char16_t> buffer(2 * TURN + LONGEST + 2 * TURN);
+    const auto misalign = reinterpret_cast<std::uintptr_t>(buffer.data()) % (2 * TURN);
+    char16_t* const aligned = buffer.data() + (misalign == 0 ? 0 : (2 * TURN - misalign) / 2);
+    for (UINT page : PAGES) {
+        for (std::size_t start = 0; start < TURN; ++start) {
+            char16_t* const text = aligned + start;
+            for (std::size_t length = 0; length <= LONGEST; ++length) {
+                for (std::size_t k = 0; k < buffer.size(); ++k) {
+                    buffer[k] = pair[k % 2];
+                }
+                std::fill(text, text + length, u'\u0436');
+                text[length] = 0;
+                std::size_t pairs = 0;
+                // The mark at the first unit of the second turn.
+                const std::size_t turn_mark = TURN - start;
+                if (turn_mark < length) {
+                    text[turn_mark - 1] = pair[0];
+                    text[turn_mark] = pair[1];
+                    ++pairs;
+                }
+                if (length >= 2 && (turn_mark >= length || length - 2 > turn_mark)) {
+                    text[length - 2] = pair[0];
+                    text[length - 1] = pair[1];
+                    ++pairs;
+                }
+                ASSERT_EQ(
+                    WideCharToMultiByte(page, WC_COMPOSITECHECK, text, -1, nullptr, 0, nullptr, nullptr),
+                    static_cast<int>(length + 1 - pairs))
+                    << "cp " << page << " start " << start << " length " << length;
+            }
+        }
     }
 }
 

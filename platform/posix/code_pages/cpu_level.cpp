@@ -24,6 +24,7 @@ constexpr kernel_table SCALAR = {
     nullptr,  // encode_blocks_composing
     nullptr,  // skip_markless_blocks
     nullptr,  // composed_marks
+    nullptr,  // composed_marks_to_zero
     nullptr,  // validate_count
     nullptr,  // decode_short_forms
     nullptr,  // decode_any_forms
@@ -42,6 +43,7 @@ constexpr kernel_table SSE2 = {
     nullptr,  // encode_blocks_composing
     nullptr,  // skip_markless_blocks
     nullptr,  // composed_marks
+    nullptr,  // composed_marks_to_zero
     nullptr,  // validate_count
     nullptr,  // decode_short_forms
     nullptr,  // decode_any_forms
@@ -59,6 +61,7 @@ constexpr kernel_table SSSE3 = {
     encode_blocks_composing_ssse3,
     nullptr,  // skip_markless_blocks
     nullptr,  // composed_marks
+    nullptr,  // composed_marks_to_zero
     validate_count_ssse3,
     decode_short_forms_ssse3,
     nullptr,  // decode_any_forms
@@ -76,6 +79,7 @@ constexpr kernel_table AVX2 = {
     encode_blocks_composing_avx2,
     skip_markless_blocks_avx2,
     composed_marks_avx2,
+    composed_marks_to_zero_avx2,
     validate_count_avx2,
     decode_short_forms_ssse3,  // what is left after decode_any_forms
     decode_any_forms_avx2,

@@ -37,6 +37,8 @@ struct kernel_table {
     std::size_t (*skip_markless_blocks)(char16_t first_mark, char16_t span, const char16_t* in,
                                         std::size_t from, std::size_t n);
     std::size_t (*composed_marks)(const single_byte_page& page, const char16_t* in, std::size_t n);
+    std::size_t (*composed_marks_to_zero)(const single_byte_page& page, const char16_t* text,
+                                          std::size_t* length);
 
     // utf8/, see utf8/block_kernels.h.
     run_progress (*validate_count)(const unsigned char* in, std::size_t n);

@@ -48,6 +48,11 @@ constexpr std::size_t ENCODE_CHUNK_UNITS = 16384;
 conversion_result encode_single_byte(const single_byte_page& page, const char16_t* in, std::size_t n,
                                      unsigned char* out, std::size_t capacity, bool composite_check);
 
+// The count of a sizing call with composite_check on a text that ends at its
+// first zero unit, the zero included, found in one pass over the text where
+// the level has one: whether it has.
+bool size_terminated_composing(const single_byte_page& page, const char16_t* text, conversion_result* result);
+
 // Strict: the first ill-formed sequence gives invalid_input. Otherwise each
 // maximal ill-formed subpart becomes one U+FFFD. Code points above U+FFFF
 // become surrogate pairs.

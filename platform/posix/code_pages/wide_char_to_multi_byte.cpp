@@ -40,6 +40,11 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
     if (cchWideChar != -1) {
         return finish(convert(lpWideCharStr, static_cast<std::size_t>(cchWideChar), 0));
     }
+    conversion_result sized;
+    if (out == nullptr && page != nullptr && composite_check &&
+        size_terminated_composing(*page, lpWideCharStr, &sized)) {
+        return finish(sized);
+    }
     // UTF-8 keeps a surrogate pair together; with the composite check a base
     // stays with the mark after it, and a unit outside the page's range of
     // marks never composes with the unit before it.

@@ -57,6 +57,11 @@ std::size_t skip_markless_blocks_avx2(char16_t first_mark, char16_t span, const 
 // has no unit before it, and a mark taken with its base is no base for a
 // mark after it. The sizing pass counts n less these.
 std::size_t composed_marks_avx2(const single_byte_page& page, const char16_t* in, std::size_t n);
+// The same for the text up to its first zero unit, whose place it gives in
+// *length: the zero and the marks found in one pass. text is aligned to its
+// units.
+std::size_t composed_marks_to_zero_avx2(const single_byte_page& page, const char16_t* text,
+                                        std::size_t* length);
 
 }  // namespace code_pages
 

@@ -267,6 +267,19 @@ conversion_result decode_single_byte(const single_byte_page& page, const unsigne
     return {fits == n ? conversion_status::ok : conversion_status::insufficient_buffer, fits};
 }
 
+bool size_terminated_composing(const single_byte_page& page, const char16_t* text,
+                               conversion_result* result) {
+    const kernel_table& level = kernels();
+    if (level.composed_marks_to_zero == nullptr ||
+        reinterpret_cast<std::uintptr_t>(text) % alignof(char16_t) != 0) {
+        return false;
+    }
+    std::size_t length = 0;
+    const std::size_t pairs = level.composed_marks_to_zero(page, text, &length);
+    *result = {conversion_status::ok, std::uint64_t{length} + 1 - pairs};
+    return true;
+}
+
 conversion_result encode_single_byte(const single_byte_page& page, const char16_t* in, std::size_t n,
                                      unsigned char* out, std::size_t capacity, bool composite_check) {
     if (composite_check) {
