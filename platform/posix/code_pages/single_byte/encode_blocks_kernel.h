@@ -59,6 +59,22 @@ block_registers<V> registers_of(const encode_tables& tables) {
 // Writes the bytes of the V::BYTES units at in to out and returns the lanes
 // (a bit per unit, in order) that the small tables do not cover: their bytes
 // are still to be written from the flat table.
+//
+// The lanes are tested on the units' low and high bytes, packed once each,
+// and the bytes chosen with two selections. Before, ASCII and the window
+// were tested on the units and each test packed, the bytes of ASCII packed
+// once more and masked with the others', and the lanes' mask permuted as a
+// vector. bench/kernels/code_page_bench, medians of five rounds alternating
+// with the build before (with its unit-by-unit blocks of marks; no marks in
+// these rows), on a busy machine: at avx2 encode_filling/cp1251/russian/1Mi
+// 0.295 -> 0.225 ms, /ascii/1Mi 0.266 -> 0.181, cp866/russian/1Mi 0.293 ->
+// 0.202, koi8r/russian/1Mi 0.364 -> 0.241; cp1251/russian/64Mi 21.6 ->
+// 16.3, koi8r/russian/64Mi 22.5 -> 17.2; at ssse3 cp1251/russian/1Mi 0.739
+// -> 0.554, koi8r/russian/1Mi 0.955 -> 0.729. bench/memory/run_steps UTF8
+// CP_1251 on the 64 MiB Russian corpus of bench/peers/corpora.py, each run
+// right after bench/memory/fresh_blocks --huge 2048, five rounds: the
+// encoding filling pass 12.5 -> 8.9 ms (DOS 14.1 -> 11.3, KOI8 14.8 ->
+// 12.9), where design_floor's took 9.1.
 template <typename V, bool CONSECUTIVE>
 inline unsigned encode_block(const block_registers<V>& r, const char16_t* in, unsigned char* out) {
     using reg = typename V::reg;
@@ -155,11 +171,19 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
 // wrote to out but for the lanes others, with the page's compositions:
 // marks holds the block's lanes that may be marks. base_free: out[-1] holds
 // the byte of in[-1], written on its own, so a mark at in[0] may compose
-// with it (then out[-1] becomes the pair's byte). Returns the bytes written, and whether the block's last
-// unit was written on its own in *last_free. The bytes between the pairs are moved back over the marks that
-// composed, rather than written again unit by unit (bench/kernels/code_page_bench --cpu-level=avx2, medians
-// of five rounds alternating with the build that went unit by unit, on a busy machine:
-// encode_filling/cp1251/mixed/1Mi 2.83 -> 2.19 ms, /64Mi 178 -> 139; the /russian rows, with no marks, stay).
+// with it (then out[-1] becomes the pair's byte). Returns the bytes
+// written, and whether the block's last unit was written on its own in
+// *last_free. The bytes between the pairs are moved back over the marks
+// that composed, rather than written again unit by unit
+// (bench/kernels/code_page_bench --cpu-level=avx2, medians of five rounds
+// alternating with the build that went unit by unit, on a busy machine:
+// encode_filling/cp1251/mixed/1Mi 2.83 -> 2.19 ms, /64Mi 178 -> 139; the
+// /russian rows, with no marks, stay). With the blocks of encode_block as
+// well, bench/memory/run_steps UTF8 CP_1251 on the 64 MiB mixed corpus of
+// bench/peers/corpora.py, each run right after bench/memory/fresh_blocks
+// --huge 2048, five rounds alternating with the build before both: the
+// encoding filling pass 22.0 -> 16.5 ms (DOS 19.5 -> 15.0, KOI8 22.1 ->
+// 18.3), where design_floor's took about 9.
 template <typename V>
 std::size_t compose_block(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
                           unsigned others, unsigned marks, bool base_free, unsigned char* out,

@@ -130,7 +130,12 @@ std::size_t composed_marks_avx2(const single_byte_page& page, const char16_t* in
 // alternating with the build before, on a busy machine:
 // encode_sizing/cp1251/russian/1Mi 0.100 -> 0.060 ms, /64Mi 18.1 -> 16.7;
 // koi8r/russian/64Mi 16.6 -> 14.0; cp1251/ascii/64Mi 18.0 -> 16.3;
-// cp1251/mixed/1Mi 0.574 -> 0.521, /64Mi 46.6 -> 36.5).
+// cp1251/mixed/1Mi 0.574 -> 0.521, /64Mi 46.6 -> 36.5; and
+// bench/memory/run_steps UTF8 CP_1251 on the 64 MiB corpora, each run right
+// after bench/memory/fresh_blocks --huge 2048, five rounds alternating with
+// the build before the changes of the encoding blocks: the encoding sizing
+// pass 8.4 -> 7.0 ms on the Russian corpus, 9.6 -> 7.7 on the mixed one,
+// where design_floor's took 6.9 and about 6.5).
 __attribute__((no_sanitize_address)) std::size_t composed_marks_to_zero_avx2(const single_byte_page& page,
                                                                              const char16_t* text,
                                                                              std::size_t* length) {
