@@ -191,6 +191,15 @@ run_progress validate_count_of(const unsigned char* in, std::size_t n) {
         if (pairs.ill_formed) {
             break;
         }
+        // The checks of pairs find a byte ill-formed only with the bytes
+        // after it, which the checks of short forms do not look back at: a
+        // sequence that the last group leaves open (or a byte such as FE,
+        // which opens none) goes back to them, from its first byte.
+        const std::size_t open_from = sequence_start(in, read);
+        if (open_from != read) {
+            written -= units_of_lead(in, open_from);
+            read = open_from;
+        }
     }
     const std::size_t end = sequence_start(in, read);
     if (end != read) {
