@@ -17,10 +17,12 @@ rounds, this script times:
 
 and prints the medians (all values in brackets), cpconv's time over the better floor and over the fastest peer
 in each state; then, once in each state, the time of each step of the 512 MiB runs of the floor and of the
-run (run_steps), to show where the time goes.
+run (run_steps), to show where the time goes; and last, for every 64 MiB case, the four passes of the run
+beside those of the huge-page floor, both recycled, in rounds of their own that alternate the two (the passes
+are the code's own work, which the memory state and the write move least).
 
   memory_state.py --cpconv PATH --fresh-blocks PATH --design-floor PATH --run-steps PATH [--work DIR]
-                  [--rounds N] [--idle S] [--sizes 64,512]
+                  [--rounds N] [--pass-rounds N] [--idle S] [--sizes 64,512]
 """
 
 import argparse
@@ -115,6 +117,37 @@ def steps_in_state(state, args, argv, output):
     return printed
 
 
+# The steps of the run and of the floor that are passes over the text, in the order they print them.
+PASSES = [(1, "decode sizing"), (3, "decode filling"), (4, "encode sizing"), (6, "encode filling")]
+
+
+def step_times(printed):
+    """The milliseconds of each step that run_steps or design_floor printed, in order."""
+    return [float(ms) for ms in re.findall(r"[a-z ]+ ([0-9.]+)", printed.split(":", 1)[1].split("ms")[0])]
+
+
+def passes_table(cases, args):
+    print(f"# the passes of the run beside the huge-page floor's, recycled, {args.pass_rounds} rounds alternating "
+          f"the two; medians in ms")
+    print(f"{'case':32} {'':6} " + " ".join(f"{name:>15}" for _, name in PASSES) + f" {'sum':>7} {'ratio':>6}")
+    for size, direction, _, argvs in cases:
+        if size >= 512:
+            continue
+        times = {"run chosen": [], "floor huge": []}
+        for _ in range(args.pass_rounds):
+            for program in times:
+                times[program].append(step_times(steps_in_state("recycled", args, *argvs[program])))
+        sums = {}
+        for program, rounds in times.items():
+            medians = [statistics.median(r[k] for r in rounds) for k, _ in PASSES]
+            sums[program] = statistics.median(sum(r[k] for k, _ in PASSES) for r in rounds)
+            label = f"{size} MiB {compare.direction_label(*direction[:3])}" if program == "run chosen" else ""
+            name = "run" if program == "run chosen" else "floor"
+            ratio = f"{sums['run chosen'] / sums['floor huge']:6.2f}" if program == "floor huge" else ""
+            print(f"{label:32} {name:6} " + " ".join(f"{m:15.1f}" for m in medians) +
+                  f" {sums[program]:7.1f} {ratio}")
+
+
 def summary(values):
     return f"{statistics.median(values):7.0f} ({', '.join(f'{v:.0f}' for v in values)})"
 
@@ -127,6 +160,7 @@ def main():
     parser.add_argument("--run-steps", required=True, help="bench/memory/run_steps of the same build")
     parser.add_argument("--work", default=os.path.join(ROOT, "build-bench"), help="corpora and outputs go here")
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--pass-rounds", type=int, default=5, help="rounds of the table of passes, 0 for none")
     parser.add_argument("--idle", type=float, default=8, help="seconds of quiet that count as idle")
     parser.add_argument("--sizes", default="64,512")
     args = parser.parse_args()
@@ -190,6 +224,8 @@ def main():
             for program in ("floor huge", "floor small", "run chosen"):
                 printed = steps_in_state(state, args, *argvs[program])
                 print(f"{size} MiB {compare.direction_label(*direction[:3])} {state:9} {program:11} {printed}")
+    if args.pass_rounds > 0:
+        passes_table(cases, args)
     return 0
 
 

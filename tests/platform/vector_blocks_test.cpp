@@ -405,6 +405,34 @@ TEST_P(Utf8Forms, AtEveryOffsetOfTwoGroups) {
     }
 }
 
+// The same where the sizing has gone over to the checks of pairs: groups
+// with a dash at their start come first, and the checks of short forms
+// take over again some groups on, so that the edge case meets each hand-over
+// at every place of the ten groups after them.
+TEST_P(Utf8Forms, AtEveryOffsetAfterGroupsWithDashes) {
+    const utf8_edge_case& form = GetParam();
+    std::string dashes;
+    std::u16string wide_dashes;
+    for (int group = 0; group < 3; ++group) {
+        dashes += "\xE2\x80\x94" + std::string(61, 'a');
+        wide_dashes += u'\u2014' + std::u16string(61, u'a');
+    }
+    for (std::size_t length = 0; length <= 640; ++length) {
+        const prefix_text prefix = prefix_of(length);
+        const std::string text = dashes + prefix.bytes + form.bytes + LETTERS;
+        const std::u16string expected = wide_dashes + prefix.units + form.units + WIDE_LETTERS;
+        const wide_result strict = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, text);
+        if (form.valid) {
+            ASSERT_EQ(hex_of(strict.text), hex_of(expected)) << "after " << length << " bytes";
+        } else {
+            ASSERT_EQ(strict.sized, 0) << "after " << length << " bytes";
+        }
+        const wide_result lenient = to_wide(CP_UTF8, 0, text);
+        ASSERT_EQ(hex_of(lenient.text), hex_of(expected)) << "after " << length << " bytes";
+        ASSERT_EQ(lenient.sized, lenient.filled) << "after " << length << " bytes";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Utf8Forms, testing::ValuesIn(utf8_edge_cases()),
                          [](const testing::TestParamInfo<utf8_edge_case>& info) { return info.param.name; });
 

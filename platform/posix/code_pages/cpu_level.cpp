@@ -150,7 +150,9 @@ bool cpu_level_available(cpu_level level) {
         case cpu_level::ssse3:
             return __builtin_cpu_supports("ssse3");
         case cpu_level::avx2:
-            return __builtin_cpu_supports("avx2");
+            // The AVX2 kernels count bits with POPCNT, which every processor
+            // with AVX2 has; a virtual machine could still hide it.
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     }
     return false;
 #else
