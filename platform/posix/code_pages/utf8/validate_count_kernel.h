@@ -53,6 +53,20 @@ typename V::reg step_before(const unsigned char* in, std::size_t read) {
     return read == 0 ? V::zero() : V::loadu(in + read - V::BYTES);
 }
 
+// Loads the group at `at` into steps, and says whether it is ASCII after a
+// finished sequence (previous is the step before it), well-formed as it
+// stands.
+template <typename V>
+bool load_group(const unsigned char* at, typename V::reg previous,
+                typename V::reg (&steps)[GROUP / V::BYTES]) {
+    typename V::reg any = V::zero();
+    for (std::size_t k = 0; k < GROUP / V::BYTES; ++k) {
+        steps[k] = V::loadu(at + k * V::BYTES);
+        any = V::or_(any, steps[k]);
+    }
+    return V::movemask8(any) == 0 && none16(unfinished(V::last16(previous)));
+}
+
 // Nonzero in the lanes of bytes that are not well-formed as ASCII and
 // two-byte forms alone: a continuation where the byte before is no lead of
 // two bytes (C2..DF), a byte after such a lead that is no continuation, and
@@ -86,14 +100,7 @@ __attribute__((noinline)) groups_taken short_form_groups(const unsigned char* in
     while (n - read >= GROUP) {
         read_next_piece(in + read);
         reg steps[STEPS];
-        reg any = zero;
-        for (std::size_t k = 0; k < STEPS; ++k) {
-            steps[k] = V::loadu(in + read + k * V::BYTES);
-            any = V::or_(any, steps[k]);
-        }
-        // A group of ASCII after a finished sequence is well-formed as it
-        // stands.
-        if (V::movemask8(any) == 0 && none16(unfinished(V::last16(previous)))) {
+        if (load_group<V>(in + read, previous, steps)) {
             previous = steps[STEPS - 1];
             read += GROUP;
             continue;
@@ -133,14 +140,7 @@ __attribute__((noinline)) groups_taken pair_checked_groups(const unsigned char* 
     for (; groups > 0 && n - read >= GROUP; --groups) {
         read_next_piece(in + read);
         reg steps[STEPS];
-        reg any = zero;
-        for (std::size_t k = 0; k < STEPS; ++k) {
-            steps[k] = V::loadu(in + read + k * V::BYTES);
-            any = V::or_(any, steps[k]);
-        }
-        // A group of ASCII after a finished sequence is well-formed as it
-        // stands.
-        if (V::movemask8(any) == 0 && none16(unfinished(V::last16(previous)))) {
+        if (load_group<V>(in + read, previous, steps)) {
             previous = steps[STEPS - 1];
             ascii += GROUP;
             read += GROUP;
