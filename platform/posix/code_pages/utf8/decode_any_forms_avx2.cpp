@@ -163,8 +163,12 @@ __m256i packing_of(unsigned low_group, unsigned high_group) {
 // alternating with the build before), mixed/1Mi 1.82 -> 1.75, russian/64Mi
 // 35.4 -> 34.3; the filling pass of a 64 MiB run (bench/memory/run_steps
 // UTF8 CP_1251) 16.2 -> 15.7 ms on the Russian corpus and 22.7 -> 22.0 on the
-// mixed one. The loop is bound by its instructions, about a hundred a step,
-// not by the memory: it takes as long with its output kept in the cache.
+// mixed one. The step of short forms alone, with this packing inlined at
+// both calls, then took the instructions per step on the Russian corpus from
+// 95 to 79 (cachegrind) and the row russian/1Mi from 0.754 to 0.670 ms,
+// mixed/1Mi 2.41 -> 2.27, russian/64Mi 36.7 -> 33.3. The loop is bound by its
+// instructions, not by the memory: it takes as long with its output kept in
+// the cache.
 // Inlined at both of its calls: a call would pass the units through memory.
 __attribute__((always_inline)) inline std::size_t store_kept(lane_units units, std::uint32_t dropped,
                                                              char16_t* to) {
