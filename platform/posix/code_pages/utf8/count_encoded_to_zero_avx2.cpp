@@ -11,14 +11,14 @@
 // then counted, and counted unit by unit from a step with a surrogate to the
 // end of its block. Row encode_sizing/utf8 of the kernel benchmark at avx2,
 // medians of nine rounds alternating with the build before, on a busy
-// machine: russian/1Mi 0.102 -> 0.092 ms, /64Mi 15.6 -> 14.6; ascii/1Mi
-// 0.100 -> 0.076, /64Mi 15.7 -> 13.4; mixed/1Mi (seven rounds) 1.30 ->
-// 0.235, /64Mi 67.4 -> 17.4. The sizing pass of a 64 MiB CP_1251 UTF8 run
-// (bench/memory/run_steps right after bench/memory/fresh_blocks --huge 2048,
-// five rounds alternating): 13.1 -> 10.9 ms. The zero and the surrogates are
-// looked for with one test per turn; with a test for each, the 1Mi rows were
-// a fifth slower than before, and without the read-ahead of the next piece
-// (read_ahead.h) the 64Mi rows a third.
+// machine: russian/1Mi 0.143 -> 0.118 ms, /64Mi 13.9 -> 13.0; ascii/1Mi
+// 0.143 -> 0.112, /64Mi 13.8 -> 11.2; mixed/1Mi 1.31 -> 0.223, /64Mi 69.8 ->
+// 15.3. The sizing pass of a CP_1251 UTF8 run (bench/memory/run_steps right
+// after bench/memory/fresh_blocks --huge 2048, rounds alternating): 64 MiB
+// 13.2 -> 11.7 ms (five rounds), 512 MiB 105.4 -> 96.2 (three). The zero and
+// the surrogates are looked for with one test per turn; with a test for
+// each, the 1Mi rows were a fifth slower than before, and without the
+// read-ahead of the next piece (read_ahead.h) the 64Mi rows a third.
 #include "platform/posix/code_pages/simd.h"
 
 #if defined(CPCONV_SIMD)
@@ -129,21 +129,23 @@ __attribute__((no_sanitize_address)) std::uint64_t count_encoded_to_zero_avx2(co
             for (std::size_t k = 0; k < 4; ++k) {
                 units[k] = _mm256_load_si256(turn + k);
             }
-            // The zero and the surrogates are rare: one test for both, by
-            // the least unit and the least distance above D800.
-            const __m256i least =
-                _mm256_min_epu16(_mm256_min_epu16(units[0], units[1]), _mm256_min_epu16(units[2], units[3]));
+            // The zero and the surrogates are rare: one test for both. The
+            // zero is found by a compare of each unit, and the test is a
+            // mask, as in zero_search_avx2.cpp: so the units past the zero,
+            // which the turn holds too, cannot change the test's result,
+            // and memcheck can tell.
+            const __m256i zeros = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi16(units[0], zero), _mm256_cmpeq_epi16(units[1], zero)),
+                _mm256_or_si256(_mm256_cmpeq_epi16(units[2], zero), _mm256_cmpeq_epi16(units[3], zero)));
             const __m256i least_above =
                 _mm256_min_epu16(_mm256_min_epu16(_mm256_sub_epi16(units[0], surrogate),
                                                   _mm256_sub_epi16(units[1], surrogate)),
                                  _mm256_min_epu16(_mm256_sub_epi16(units[2], surrogate),
                                                   _mm256_sub_epi16(units[3], surrogate)));
-            const __m256i zeros = _mm256_cmpeq_epi16(least, zero);
             const __m256i surrogates =
                 _mm256_cmpeq_epi16(_mm256_subs_epu16(least_above, surrogate_last), zero);
-            const __m256i rare = _mm256_or_si256(zeros, surrogates);
-            if (!_mm256_testz_si256(rare, rare)) {
-                if (!_mm256_testz_si256(zeros, zeros)) {
+            if (_mm256_movemask_epi8(_mm256_or_si256(zeros, surrogates)) != 0) {
+                if (_mm256_movemask_epi8(zeros) != 0) {
                     found = true;
                     break;
                 }
