@@ -280,6 +280,54 @@ TEST(TerminatedText, TheZeroUnitAtEveryPlaceOfTheSearchSteps) {
     }
 }
 
+// The UTF-8 sizing of a terminated text counts in aligned turns of 64
+// units and finds surrogate pairs by lanes, one turn to the next: each item
+// at every place of three turns, from every start up to past a turn's
+// alignment, with the zero right after it or at the end, against the
+// reference.
+TEST(TerminatedText, Utf8SizingOfEachItemAtEveryPlaceOfTheTurns) {
+    constexpr std::size_t STARTS = 72;
+    constexpr std::size_t SPAN = 3 * 64 + 8;
+    const std::u16string items[] = {u"\U0001F600",         u"\xD83D",   u"\xDE00",       u"\xDE00\xD83D",
+                                    u"\xD83D\xD83D\xDE00", u"\x7F\x80", u"\u07FF\u0800", u"\uFFFF"};
+    alignas(128) char16_t units[STARTS + SPAN + 16];
+    for (const std::u16string& item : items) {
+        for (std::size_t start = 0; start < STARTS; ++start) {
+            for (std::size_t at = 0; at + item.size() <= SPAN; ++at) {
+                for (const bool zero_after : {true, false}) {
+                    std::u16string text = std::u16string(at, u'ж') + item;
+                    if (!zero_after) {
+                        text += std::u16string(SPAN - text.size(), u'a');
+                    }
+                    std::copy(text.begin(), text.end(), units + start);
+                    units[start + text.size()] = 0;
+                    const int sized =
+                        WideCharToMultiByte(CP_UTF8, 0, units + start, -1, nullptr, 0, nullptr, nullptr);
+                    ASSERT_EQ(sized, static_cast<int>(reference_utf8::encode_from_utf16(text).size() + 1))
+                        << hex_of(item) << " at " << at << ", start " << start
+                        << (zero_after ? ", zero after" : "");
+                }
+            }
+        }
+    }
+}
+
+// Each 16-bit lane of the sum gives up at most 8 a turn of 64 units: texts
+// long enough for many sums, of ASCII (the most it gives up), with pairs
+// between, sized as with their length.
+TEST(TerminatedText, Utf8SizingOfTextsOfManySums) {
+    for (const std::u16string& every :
+         {std::u16string(u"a"), std::u16string(u"aaaaaaa\U0001F600"), std::u16string(u"\u0416a")}) {
+        std::u16string text;
+        while (text.size() < (std::size_t{1} << 20)) {
+            text += every;
+        }
+        const int sized = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        ASSERT_EQ(sized, static_cast<int>(reference_utf8::encode_from_utf16(text).size() + 1))
+            << hex_of(every);
+    }
+}
+
 // The UTF-8 steps ask for the units one piece ahead of those they read, so
 // near the end of a long text they ask for memory past it. The texts below
 // are of several pieces, with their zero the last unit before a long

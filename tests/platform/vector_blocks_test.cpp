@@ -436,6 +436,36 @@ TEST_P(Utf8Forms, AtEveryOffsetAfterGroupsWithDashes) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Utf8Forms, testing::ValuesIn(utf8_edge_cases()),
                          [](const testing::TestParamInfo<utf8_edge_case>& info) { return info.param.name; });
 
+// A step with a lead of four bytes after its first byte takes the bytes
+// before the lead as other steps do, then the sequence alone: each tail
+// before two such sequences, at every place of the steps, against the
+// reference. The cut sequences run into the lead, which no check of the
+// bytes before it alone would see.
+TEST(Utf8Blocks, TailsBeforeTwoFourByteFormsAtEveryPlace) {
+    const char* const tails[] = {"a",        "\xD0\xB6",     "\xE2\x80\x94", "\xD0", "\xE2",
+                                 "\xE2\x80", "\xF0\x9F\x98", "\xED\xA0\x80", "\x80"};
+    const std::string pair = "\xF0\x9F\x98\x80";
+    for (const char* tail : tails) {
+        for (std::size_t length = 0; length <= 70; ++length) {
+            const std::string text = std::string(length, 'a') + tail + pair + pair + LETTERS;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            const std::vector<std::uint16_t> decoded = reference_utf8::decode_to_utf16(bytes, text.size());
+            const std::u16string expected(decoded.begin(), decoded.end());
+            const std::string where =
+                hex_of(std::string(tail)) + " after " + std::to_string(length) + " bytes";
+            const wide_result strict = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, text);
+            if (reference_utf8::is_valid(bytes, text.size())) {
+                ASSERT_EQ(hex_of(strict.text), hex_of(expected)) << where;
+            } else {
+                ASSERT_EQ(strict.sized, 0) << where;
+            }
+            const wide_result lenient = to_wide(CP_UTF8, 0, text);
+            ASSERT_EQ(hex_of(lenient.text), hex_of(expected)) << where;
+            ASSERT_EQ(lenient.sized, lenient.filled) << where;
+        }
+    }
+}
+
 // Python's decoding of each seeded random byte string of the oracle, with
 // the string at several offsets of a longer text, so that the checks of 64
 // bytes at a time meet every kind of ill-formed byte in every lane and

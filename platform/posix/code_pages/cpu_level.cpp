@@ -30,6 +30,7 @@ constexpr kernel_table SCALAR = {
     nullptr,  // decode_any_forms
     nullptr,  // encode_short_forms
     nullptr,  // count_encoded_blocks
+    nullptr,  // count_encoded_to_zero
     nullptr,  // units_before_zero
 };
 
@@ -49,6 +50,7 @@ constexpr kernel_table SSE2 = {
     nullptr,  // decode_any_forms
     nullptr,  // encode_short_forms
     nullptr,  // count_encoded_blocks
+    nullptr,  // count_encoded_to_zero
     nullptr,  // units_before_zero
 };
 
@@ -67,6 +69,7 @@ constexpr kernel_table SSSE3 = {
     nullptr,  // decode_any_forms
     encode_short_forms_ssse3,
     nullptr,  // count_encoded_blocks
+    nullptr,  // count_encoded_to_zero
     nullptr,  // units_before_zero
 };
 
@@ -85,6 +88,7 @@ constexpr kernel_table AVX2 = {
     decode_any_forms_avx2,
     encode_short_forms_avx2,
     count_encoded_blocks_avx2,
+    count_encoded_to_zero_avx2,
     units_before_zero_avx2,
 };
 #endif

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/posix/code_pages/cpu_level.h"
 #include "platform/posix/code_pages/utf8/short_runs.h"
@@ -49,6 +50,7 @@ struct kernel_table {
     run_progress (*encode_short_forms)(const char16_t* in, std::size_t n, unsigned char* out,
                                        std::size_t capacity);
     run_progress (*count_encoded_blocks)(const char16_t* in, std::size_t n);
+    std::uint64_t (*count_encoded_to_zero)(const char16_t* text, std::size_t* length);
 
     // terminated_text.h: the search for the zero unit of a wide text.
     std::size_t (*units_before_zero)(const char16_t* text, std::size_t limit);

@@ -53,6 +53,9 @@ conversion_result encode_single_byte(const single_byte_page& page, const char16_
 // the level has one: whether it has.
 bool size_terminated_composing(const single_byte_page& page, const char16_t* text, conversion_result* result);
 
+// The same for UTF-8.
+bool size_terminated_utf8(const char16_t* text, conversion_result* result);
+
 // Strict: the first ill-formed sequence gives invalid_input. Otherwise each
 // maximal ill-formed subpart becomes one U+FFFD. Code points above U+FFFF
 // become surrogate pairs.

@@ -45,6 +45,9 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
         size_terminated_composing(*page, lpWideCharStr, &sized)) {
         return finish(sized);
     }
+    if (out == nullptr && page == nullptr && size_terminated_utf8(lpWideCharStr, &sized)) {
+        return finish(sized);
+    }
     // UTF-8 keeps a surrogate pair together; with the composite check a base
     // stays with the mark after it, and a unit outside the page's range of
     // marks never composes with the unit before it.

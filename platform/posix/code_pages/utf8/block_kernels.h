@@ -6,6 +6,7 @@
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_UTF8_BLOCK_KERNELS_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/posix/code_pages/utf8/short_runs.h"
 
@@ -46,6 +47,11 @@ run_progress encode_short_forms_avx2(const char16_t* in, std::size_t n, unsigned
 // the first step that holds a surrogate: read is the units taken, written
 // the bytes they encode to.
 run_progress count_encoded_blocks_avx2(const char16_t* in, std::size_t n);
+
+// The bytes that UTF-8 takes for the units of text before its first zero,
+// and in length the number of those units: the sizing of a terminated text
+// in one pass (count_encoded_to_zero_avx2.cpp).
+std::uint64_t count_encoded_to_zero_avx2(const char16_t* text, std::size_t* length);
 
 }  // namespace code_pages
 

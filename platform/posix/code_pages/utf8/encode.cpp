@@ -139,6 +139,27 @@ std::uint64_t count_bytes(const kernel_table& level, const char16_t* in, std::si
 
 }  // namespace
 
+// The piecewise sizing of a terminated text (terminated_text.h) searched each
+// piece for its zero and then counted it, two passes over each piece, if the
+// second in the cache.
+bool size_terminated_utf8(const char16_t* text, conversion_result* result) {
+#if defined(CPCONV_SIMD)
+    const kernel_table& level = kernels();
+    if (level.count_encoded_to_zero == nullptr ||
+        reinterpret_cast<std::uintptr_t>(text) % alignof(char16_t) != 0) {
+        return false;
+    }
+    std::size_t length = 0;
+    const std::uint64_t bytes = level.count_encoded_to_zero(text, &length);
+    *result = {conversion_status::ok, bytes + 1};
+    return true;
+#else
+    (void)text;
+    (void)result;
+    return false;
+#endif
+}
+
 conversion_result encode_utf8(const char16_t* in, std::size_t n, unsigned char* out, std::size_t capacity) {
     if (out == nullptr) {
 #if defined(CPCONV_SIMD)
