@@ -68,12 +68,12 @@ bool load_group(const unsigned char* at, typename V::reg previous,
 }
 
 // Nonzero in the lanes of bytes that are not well-formed as ASCII and
-// two-byte forms alone: a continuation where the byte before is no lead of
+// two-byte forms alone, given the step before: a continuation where the byte before is no lead of
 // two bytes (C2..DF), a byte after such a lead that is no continuation, and
 // the bytes C0, C1 and E0..FF.
 template <typename V>
-typename V::reg short_form_errors(typename V::reg bytes, typename V::reg before,
-                                  typename V::reg continuations) {
+typename V::reg two_byte_form_errors(typename V::reg bytes, typename V::reg before,
+                                     typename V::reg continuations) {
     using reg = typename V::reg;
     const reg before_1 = V::template bytes_before<1>(bytes, before);
     // C2..DF moved to -128..-99.
@@ -84,6 +84,69 @@ typename V::reg short_form_errors(typename V::reg bytes, typename V::reg before,
     const reg overlong =
         V::cmpeq8(V::and_(bytes, V::set8(static_cast<char>(0xFE))), V::set8(static_cast<char>(0xC0)));
     return V::or_(V::or_(misplaced, long_lead), overlong);
+}
+
+// The constants of the checks of three-byte forms, made once per loop and
+// kept in registers: left to itself the compiler made each again in the
+// loop with two more instructions, which cost more than the check.
+template <typename V>
+struct three_byte_constants {
+    typename V::reg c0;        // C0: continuations are the signed bytes below it
+    typename V::reg after_c2;  // C2 - 80 (a lead of two or three bytes before)
+    typename V::reg after_e0;  // E0 - 80 (a lead of three bytes two before)
+    typename V::reg after_f0;  // F0 - 80 (a lead of four bytes or above)
+    typename V::reg fe;
+    typename V::reg x9f;
+    typename V::reg x0d;
+    typename V::reg e0;
+};
+
+template <typename R>
+R in_register(R value) {
+    __asm__("" : "+x"(value));
+    return value;
+}
+
+template <typename V>
+three_byte_constants<V> load_three_byte_constants() {
+    return {in_register(V::set8(static_cast<char>(0xC0))),
+            in_register(V::set8(0xC2 - 0x80)),
+            in_register(V::set8(0xE0 - 0x80)),
+            in_register(V::set8(0xF0 - 0x80)),
+            in_register(V::set8(static_cast<char>(0xFE))),
+            in_register(V::set8(static_cast<char>(0x9F))),
+            in_register(V::set8(0x0D)),
+            in_register(V::set8(static_cast<char>(0xE0)))};
+}
+
+// Bit 7 set in some lane of every step that is not well-formed as forms of
+// up to three bytes, given the step before it: a continuation where neither
+// a lead of two or three bytes (C2..EF) is the byte before nor a lead of
+// three (E0..EF) the byte two before, a byte that such a lead asks for that
+// is no continuation, a second byte below A0 after E0 (overlong) or from A0
+// after ED (a surrogate), and the bytes C0, C1 and F0..FF. Bit 7 may also be
+// set where the error is another lane's of the same step (a lead of four
+// bytes before its continuations, for one); the caller only asks whether a
+// group has any. The other bits mean nothing. continuations is the mask of
+// the bytes 80..BF.
+template <typename V>
+typename V::reg three_byte_form_errors(const three_byte_constants<V>& c, typename V::reg bytes,
+                                       typename V::reg before, typename V::reg continuations) {
+    using reg = typename V::reg;
+    const reg before_1 = V::template bytes_before<1>(bytes, before);
+    const reg before_2 = V::template bytes_before<2>(bytes, before);
+    // Bit 7 where the byte before is C2..FF or the byte two before E0..FF;
+    // the leads F0..FF are errors of their own below.
+    const reg asked = V::or_(V::subs_u8(before_1, c.after_c2), V::subs_u8(before_2, c.after_e0));
+    const reg misplaced = V::xor_(continuations, asked);
+    const reg long_lead = V::subs_u8(bytes, c.after_f0);
+    const reg overlong_2 = V::cmpeq8(V::and_(bytes, c.fe), c.c0);
+    // The byte before, with its bits 0, 2 and 3 flipped where this byte is
+    // from A0 (or no continuation at all, which misplaced finds): E0 before
+    // 80..9F and ED before A0..BF give E0, and nothing else does.
+    const reg from_a0 = V::cmpgt8(bytes, c.x9f);
+    const reg second_out_of_range = V::cmpeq8(V::xor_(before_1, V::and_(from_a0, c.x0d)), c.e0);
+    return V::or_(V::or_(misplaced, long_lead), V::or_(overlong_2, second_out_of_range));
 }
 
 // Groups from in[read] while each is ASCII and two-byte forms alone. Their
@@ -111,7 +174,7 @@ __attribute__((noinline)) groups_taken short_form_groups(const unsigned char* in
         for (const reg& bytes : steps) {
             // 80..BF are the signed bytes below -64.
             const reg continuation = V::cmpgt8(V::set8(static_cast<char>(-64)), bytes);
-            errors = V::or_(errors, short_form_errors<V>(bytes, last, continuation));
+            errors = V::or_(errors, two_byte_form_errors<V>(bytes, last, continuation));
             counts = V::sub8(counts, continuation);
             last = bytes;
         }
@@ -123,6 +186,44 @@ __attribute__((noinline)) groups_taken short_form_groups(const unsigned char* in
         read += GROUP;
     }
     return {read, read - start - V::total64(continuations), false};
+}
+
+// At most `groups` groups from in[read] while each is forms of up to three
+// bytes alone; units as above.
+template <typename V>
+__attribute__((noinline)) groups_taken three_byte_form_groups(const unsigned char* in, std::size_t read,
+                                                              std::size_t n, unsigned groups) {
+    using reg = typename V::reg;
+    constexpr std::size_t STEPS = GROUP / V::BYTES;
+    const three_byte_constants<V> c = load_three_byte_constants<V>();
+    reg previous = step_before<V>(in, read);
+    std::uint64_t continuations = 0;
+    const std::size_t start = read;
+    for (; groups > 0 && n - read >= GROUP; --groups) {
+        read_next_piece(in + read);
+        reg steps[STEPS];
+        if (load_group<V>(in + read, previous, steps)) {
+            previous = steps[STEPS - 1];
+            read += GROUP;
+            continue;
+        }
+        reg errors = V::zero();
+        std::uint64_t marks = 0;
+        reg last = previous;
+        for (std::size_t k = 0; k < STEPS; ++k) {
+            const reg continuation = V::cmpgt8(c.c0, steps[k]);
+            errors = V::or_(errors, three_byte_form_errors<V>(c, steps[k], last, continuation));
+            marks |= std::uint64_t{V::movemask8(continuation)} << (k * V::BYTES);
+            last = steps[k];
+        }
+        if (V::movemask8(errors) != 0) {
+            return {read, read - start - continuations, true};
+        }
+        continuations += static_cast<std::uint64_t>(__builtin_popcountll(marks));
+        previous = last;
+        read += GROUP;
+    }
+    return {read, read - start - continuations, false};
 }
 
 // At most `groups` groups from in[read], each checked pair by pair; stops at
@@ -185,11 +286,16 @@ run_progress validate_count_of(const unsigned char* in, std::size_t n) {
         if (n - read < GROUP) {
             break;
         }
-        const groups_taken pairs = pair_checked_groups<V>(in, read, n, pair_checked);
-        read = pairs.read;
-        written += pairs.units;
-        if (pairs.ill_formed) {
-            break;
+        const groups_taken three = three_byte_form_groups<V>(in, read, n, pair_checked);
+        read = three.read;
+        written += three.units;
+        if (three.ill_formed) {
+            const groups_taken pairs = pair_checked_groups<V>(in, read, n, PAIR_CHECKED_GROUPS);
+            read = pairs.read;
+            written += pairs.units;
+            if (pairs.ill_formed) {
+                break;
+            }
         }
         // The checks of pairs find a byte ill-formed only with the bytes
         // after it, which the checks of short forms do not look back at: a
