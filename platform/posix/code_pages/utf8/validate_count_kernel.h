@@ -2,12 +2,16 @@
 // bytes per group in steps of V::BYTES, written once for any vector type of
 // vector_types.h and compiled by the file of each level.
 //
-// Two loops take turns. Groups of ASCII and two-byte forms alone, most of
+// Three loops take turns. Groups of ASCII and two-byte forms alone, most of
 // Cyrillic text, are checked with a few compares per step (short_form_groups);
-// a group that is more than that, and a few groups after it, are checked pair
-// by pair (pair_checked_groups), which every well-formed text passes. Each loop
-// is a function of its own, so that each keeps its own constants in registers:
-// in one loop, the pair checks spilled theirs and mixed text lost 46 %.
+// a group that is more than that, and a few groups after it, are checked as
+// forms of up to three bytes with some compares more (three_byte_form_groups),
+// which text with punctuation such as dashes and quotes passes; and a group
+// that is more than that too, a lead of four bytes or an error, and a few
+// after it are checked pair by pair (pair_checked_groups), which every
+// well-formed text passes. Each loop is a function of its own, so that each
+// keeps its own constants in registers: in one loop, the pair checks spilled
+// theirs and mixed text lost 46 %.
 //
 // Sizing the Russian corpus of bench/peers/corpora.py (no character of three
 // bytes) at avx2, in the cache, 1 MiB, the fastest of 201 calls in each of
@@ -30,12 +34,15 @@
 namespace code_pages {
 namespace {
 
-// How many groups are checked pair by pair after one that is more than
-// short forms: a few, and twice as many each time the short forms then fail
-// again within two groups, so that text with a character of three bytes
-// every few groups goes on pair by pair and tries the short forms seldom.
+// How many groups are checked as forms of up to three bytes after one that
+// is more than two-byte forms: a few, and twice as many each time the
+// two-byte forms then fail again within six groups, so that text with a
+// character of three bytes every few groups stays with the longer checks
+// and tries the shorter ones seldom. After a group that is more than three-
+// byte forms, a few groups are checked pair by pair.
+constexpr unsigned THREE_BYTE_CHECKED_GROUPS = 4;
+constexpr unsigned MOST_THREE_BYTE_CHECKED_GROUPS = 256;
 constexpr unsigned PAIR_CHECKED_GROUPS = 4;
-constexpr unsigned MOST_PAIR_CHECKED_GROUPS = 256;
 // A run of short forms shorter than this many groups counts as a failure.
 constexpr std::size_t SHORT_FORM_RUN = 6;
 
@@ -188,8 +195,50 @@ __attribute__((noinline)) groups_taken short_form_groups(const unsigned char* in
     return {read, read - start - V::total64(continuations), false};
 }
 
+// Counting the continuations of the groups taken by a loop: with AVX2 the
+// ones of the masks of each group's steps by popcnt, which leaves the
+// registers of the byte sums to the constants of the checks; at SSSE3, which
+// has no popcnt (it would be a call), as byte sums in the vector lanes.
+template <typename V>
+struct continuation_tally {
+#if defined(CPCONV_TARGET_AVX2)
+    std::uint64_t total = 0;
+    std::uint64_t marks = 0;  // of the group
+
+    void start_group() {
+        marks = 0;
+    }
+    void add_step(std::size_t k, typename V::reg continuation) {
+        marks |= std::uint64_t{V::movemask8(continuation)} << (k * V::BYTES);
+    }
+    void end_group() {
+        total += static_cast<std::uint64_t>(__builtin_popcountll(marks));
+    }
+    std::uint64_t count() const {
+        return total;
+    }
+#else
+    typename V::reg sums = V::zero();    // 64-bit sums
+    typename V::reg counts = V::zero();  // of the group, per byte lane
+
+    void start_group() {
+        counts = V::zero();
+    }
+    void add_step(std::size_t, typename V::reg continuation) {
+        counts = V::sub8(counts, continuation);
+    }
+    void end_group() {
+        sums = V::add_byte_sums(sums, counts);
+    }
+    std::uint64_t count() const {
+        return V::total64(sums);
+    }
+#endif
+};
+
 // At most `groups` groups from in[read] while each is forms of up to three
-// bytes alone; units as above.
+// bytes alone; units as above. ill_formed says that it stopped at a group
+// that is more than that.
 template <typename V>
 __attribute__((noinline)) groups_taken three_byte_form_groups(const unsigned char* in, std::size_t read,
                                                               std::size_t n, unsigned groups) {
@@ -197,7 +246,7 @@ __attribute__((noinline)) groups_taken three_byte_form_groups(const unsigned cha
     constexpr std::size_t STEPS = GROUP / V::BYTES;
     const three_byte_constants<V> c = load_three_byte_constants<V>();
     reg previous = step_before<V>(in, read);
-    std::uint64_t continuations = 0;
+    continuation_tally<V> continuations;
     const std::size_t start = read;
     for (; groups > 0 && n - read >= GROUP; --groups) {
         read_next_piece(in + read);
@@ -208,22 +257,22 @@ __attribute__((noinline)) groups_taken three_byte_form_groups(const unsigned cha
             continue;
         }
         reg errors = V::zero();
-        std::uint64_t marks = 0;
+        continuations.start_group();
         reg last = previous;
         for (std::size_t k = 0; k < STEPS; ++k) {
             const reg continuation = V::cmpgt8(c.c0, steps[k]);
             errors = V::or_(errors, three_byte_form_errors<V>(c, steps[k], last, continuation));
-            marks |= std::uint64_t{V::movemask8(continuation)} << (k * V::BYTES);
+            continuations.add_step(k, continuation);
             last = steps[k];
         }
         if (V::movemask8(errors) != 0) {
-            return {read, read - start - continuations, true};
+            return {read, read - start - continuations.count(), true};
         }
-        continuations += static_cast<std::uint64_t>(__builtin_popcountll(marks));
+        continuations.end_group();
         previous = last;
         read += GROUP;
     }
-    return {read, read - start - continuations, false};
+    return {read, read - start - continuations.count(), false};
 }
 
 // At most `groups` groups from in[read], each checked pair by pair; stops at
@@ -273,20 +322,21 @@ template <typename V>
 run_progress validate_count_of(const unsigned char* in, std::size_t n) {
     std::size_t read = 0;
     std::uint64_t written = 0;
-    unsigned pair_checked = PAIR_CHECKED_GROUPS;
+    unsigned three_byte_checked = THREE_BYTE_CHECKED_GROUPS;
     while (n - read >= GROUP) {
         const groups_taken short_forms = short_form_groups<V>(in, read, n);
         if (short_forms.read - read < SHORT_FORM_RUN * GROUP) {
-            pair_checked = pair_checked < MOST_PAIR_CHECKED_GROUPS ? 2 * pair_checked : pair_checked;
+            three_byte_checked = three_byte_checked < MOST_THREE_BYTE_CHECKED_GROUPS ? 2 * three_byte_checked
+                                                                                     : three_byte_checked;
         } else {
-            pair_checked = PAIR_CHECKED_GROUPS;
+            three_byte_checked = THREE_BYTE_CHECKED_GROUPS;
         }
         read = short_forms.read;
         written += short_forms.units;
         if (n - read < GROUP) {
             break;
         }
-        const groups_taken three = three_byte_form_groups<V>(in, read, n, pair_checked);
+        const groups_taken three = three_byte_form_groups<V>(in, read, n, three_byte_checked);
         read = three.read;
         written += three.units;
         if (three.ill_formed) {
@@ -297,10 +347,11 @@ run_progress validate_count_of(const unsigned char* in, std::size_t n) {
                 break;
             }
         }
-        // The checks of pairs find a byte ill-formed only with the bytes
-        // after it, which the checks of short forms do not look back at: a
-        // sequence that the last group leaves open (or a byte such as FE,
-        // which opens none) goes back to them, from its first byte.
+        // The checks of pairs and of three-byte forms find a byte ill-formed
+        // only with the bytes after it, which the checks of two-byte forms
+        // do not look back at: a sequence that the last group leaves open
+        // (or a byte such as FE, which opens none) goes back to them, from
+        // its first byte.
         const std::size_t open_from = sequence_start(in, read);
         if (open_from != read) {
             written -= units_of_lead(in, open_from);
