@@ -24,6 +24,7 @@
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_UTF8_VALIDATE_COUNT_KERNEL_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_UTF8_VALIDATE_COUNT_KERNEL_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,17 +35,21 @@
 namespace code_pages {
 namespace {
 
-// How many groups are checked as forms of up to three bytes after one that
-// is more than two-byte forms: a few, and twice as many each time the
-// two-byte forms then fail again within six groups, so that text with a
-// character of three bytes every few groups stays with the longer checks
-// and tries the shorter ones seldom. After a group that is more than three-
-// byte forms, a few groups are checked pair by pair.
-constexpr unsigned THREE_BYTE_CHECKED_GROUPS = 4;
-constexpr unsigned MOST_THREE_BYTE_CHECKED_GROUPS = 256;
-constexpr unsigned PAIR_CHECKED_GROUPS = 4;
-// A run of short forms shorter than this many groups counts as a failure.
+// How many groups a loop of longer checks takes after a group that the
+// shorter checks fail: a few, and twice as many each time the shorter checks
+// then fail again within SHORT_FORM_RUN groups, so that text with a
+// character of three bytes every few groups stays with the checks of
+// three-byte forms, and text with one of four bytes every few groups with
+// the checks of pairs, and each tries the shorter checks seldom.
+constexpr unsigned FEW_CHECKED_GROUPS = 4;
+constexpr unsigned MOST_CHECKED_GROUPS = 256;
+// A run of the shorter checks shorter than this many groups counts as a
+// failure.
 constexpr std::size_t SHORT_FORM_RUN = 6;
+
+unsigned grown(unsigned checked_groups) {
+    return checked_groups < MOST_CHECKED_GROUPS ? 2 * checked_groups : checked_groups;
+}
 
 // Where a loop of groups got to: the bytes read, their units, and whether
 // it stopped at a group that is not well-formed.
@@ -322,25 +327,24 @@ template <typename V>
 run_progress validate_count_of(const unsigned char* in, std::size_t n) {
     std::size_t read = 0;
     std::uint64_t written = 0;
-    unsigned three_byte_checked = THREE_BYTE_CHECKED_GROUPS;
+    unsigned three_byte_checked = FEW_CHECKED_GROUPS;
+    unsigned pair_checked = FEW_CHECKED_GROUPS;
     while (n - read >= GROUP) {
         const groups_taken short_forms = short_form_groups<V>(in, read, n);
-        if (short_forms.read - read < SHORT_FORM_RUN * GROUP) {
-            three_byte_checked = three_byte_checked < MOST_THREE_BYTE_CHECKED_GROUPS ? 2 * three_byte_checked
-                                                                                     : three_byte_checked;
-        } else {
-            three_byte_checked = THREE_BYTE_CHECKED_GROUPS;
-        }
+        three_byte_checked =
+            short_forms.read - read < SHORT_FORM_RUN * GROUP ? grown(three_byte_checked) : FEW_CHECKED_GROUPS;
         read = short_forms.read;
         written += short_forms.units;
         if (n - read < GROUP) {
             break;
         }
         const groups_taken three = three_byte_form_groups<V>(in, read, n, three_byte_checked);
+        const bool short_run = three.read - read < SHORT_FORM_RUN * GROUP;
         read = three.read;
         written += three.units;
         if (three.ill_formed) {
-            const groups_taken pairs = pair_checked_groups<V>(in, read, n, PAIR_CHECKED_GROUPS);
+            pair_checked = short_run ? grown(pair_checked) : std::max(FEW_CHECKED_GROUPS, pair_checked / 2);
+            const groups_taken pairs = pair_checked_groups<V>(in, read, n, pair_checked);
             read = pairs.read;
             written += pairs.units;
             if (pairs.ill_formed) {
