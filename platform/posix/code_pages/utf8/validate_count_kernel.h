@@ -24,7 +24,6 @@
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_UTF8_VALIDATE_COUNT_KERNEL_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_UTF8_VALIDATE_COUNT_KERNEL_H
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,7 +47,11 @@ constexpr unsigned MOST_CHECKED_GROUPS = 256;
 constexpr std::size_t SHORT_FORM_RUN = 6;
 
 unsigned grown(unsigned checked_groups) {
-    return checked_groups < MOST_CHECKED_GROUPS ? 2 * checked_groups : checked_groups;
+    return checked_groups < MOST_CHECKED_GROUPS ? 4 * checked_groups : checked_groups;
+}
+
+unsigned shrunk(unsigned checked_groups) {
+    return checked_groups > FEW_CHECKED_GROUPS ? checked_groups / 2 : checked_groups;
 }
 
 // Where a loop of groups got to: the bytes read, their units, and whether
@@ -323,6 +326,17 @@ __attribute__((noinline)) groups_taken pair_checked_groups(const unsigned char* 
     return {read, ascii + V::total64(units), false};
 }
 
+// Whether the group at `at` holds a byte from F0: a lead of four bytes, or
+// an error.
+template <typename V>
+bool above_three_byte_leads(const unsigned char* at) {
+    typename V::reg most = V::loadu(at);
+    for (std::size_t k = 1; k < GROUP / V::BYTES; ++k) {
+        most = V::max_u8(most, V::loadu(at + k * V::BYTES));
+    }
+    return !V::none(V::subs_u8(most, V::set8(static_cast<char>(0xEF))));
+}
+
 template <typename V>
 run_progress validate_count_of(const unsigned char* in, std::size_t n) {
     std::size_t read = 0;
@@ -338,12 +352,15 @@ run_progress validate_count_of(const unsigned char* in, std::size_t n) {
         if (n - read < GROUP) {
             break;
         }
-        const groups_taken three = three_byte_form_groups<V>(in, read, n, three_byte_checked);
-        const bool short_run = three.read - read < SHORT_FORM_RUN * GROUP;
+        // A group with a byte from F0 goes to the checks of pairs at once.
+        const groups_taken three = above_three_byte_leads<V>(in + read)
+                                       ? groups_taken{read, 0, true}
+                                       : three_byte_form_groups<V>(in, read, n, three_byte_checked);
+        pair_checked =
+            three.read - read < SHORT_FORM_RUN * GROUP ? grown(pair_checked) : shrunk(pair_checked);
         read = three.read;
         written += three.units;
         if (three.ill_formed) {
-            pair_checked = short_run ? grown(pair_checked) : std::max(FEW_CHECKED_GROUPS, pair_checked / 2);
             const groups_taken pairs = pair_checked_groups<V>(in, read, n, pair_checked);
             read = pairs.read;
             written += pairs.units;
