@@ -21,6 +21,34 @@
 // design_floor's read takes 5.5 to 6.2. Text with a dash every forty words
 // goes pair by pair most of the time and pays for the changes of loop: row
 // decode_sizing/utf8/russian/1Mi 0.233 -> 0.246 ms, mixed/1Mi 0.222 -> 0.228.
+//
+// The loop of three-byte forms, against the checks of two-byte forms and of
+// pairs alone, with AVX2 unless said otherwise. Instructions and mispredicted
+// branches of the sizing functions (valgrind --tool=cachegrind --cache-sim=no
+// --branch-sim=yes bench/memory/run_steps UTF8 CP_1251 on the 1 MiB corpora
+// of bench/peers/corpora.py): mixed 1,396,202 -> 1,208,611 instructions
+// (1,128 -> 1,267 mispredicted); Russian 770,561 and ASCII 312,672 both
+// before and after. Per sizing call of the 1 Mi texts of the kernel
+// benchmark's rows: russian (a dash or quotes every twenty words) 2.58 M ->
+// 2.19 M instructions, at ssse3 5.56 M -> 4.83 M; mixed (a character of four
+// bytes every 28 words) 2.53 M -> 2.52 M, at ssse3 5.77 M -> 5.76 M. Timed,
+// medians of eleven rounds alternating with the build before on a machine
+// shared with other benchmarks (bench/kernels/code_page_bench --cpu-level=L
+// --benchmark_filter=decode_sizing/utf8/ --benchmark_min_time=0.1): avx2
+// russian/1Mi 0.339 -> 0.261 ms, russian/64Mi 17.3 -> 13.3, mixed/1Mi 0.235
+// -> 0.247, mixed/64Mi 15.8 -> 15.4, ascii/64Mi 6.29 -> 6.22; ssse3
+// russian/64Mi 34.1 -> 28.4, mixed/64Mi 34.1 -> 33.4. The sizing pass of a 64
+// MiB UTF8 CP_1251 run (bench/memory/run_steps right after
+// bench/memory/fresh_blocks --huge 2048, nine rounds): mixed 12.5 -> 10.1 ms
+// (fastest 9.4 -> 7.8), Russian 8.1 -> 8.0, ASCII 7.3 -> 8.0 with the same
+// instructions (the machine ran at two speeds: Russian took 5.3 or 8.1 ms).
+// The rules of the changes of loop were measured the same way, on the mixed
+// text of the kernel benchmark: with twice as many groups each time (not
+// four) 2.58 M instructions; with that, no group sent straight to the
+// checks of pairs, and those starting again from a few groups after a long
+// run of three-byte forms (not half as many), 2.65 M. The changes of loop
+// start over at every piece of a terminated text (terminated_text.h), so
+// the sooner a loop takes many groups, the better.
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_UTF8_VALIDATE_COUNT_KERNEL_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_UTF8_VALIDATE_COUNT_KERNEL_H
 
@@ -35,9 +63,10 @@ namespace code_pages {
 namespace {
 
 // How many groups a loop of longer checks takes after a group that the
-// shorter checks fail: a few, and twice as many each time the shorter checks
-// then fail again within SHORT_FORM_RUN groups, so that text with a
-// character of three bytes every few groups stays with the checks of
+// shorter checks fail: a few, four times as many each time the shorter
+// checks then fail again within SHORT_FORM_RUN groups, and for the checks of
+// pairs half as many after a longer run of three-byte forms, so that text
+// with a character of three bytes every few groups stays with the checks of
 // three-byte forms, and text with one of four bytes every few groups with
 // the checks of pairs, and each tries the shorter checks seldom.
 constexpr unsigned FEW_CHECKED_GROUPS = 4;
@@ -83,9 +112,9 @@ bool load_group(const unsigned char* at, typename V::reg previous,
 }
 
 // Nonzero in the lanes of bytes that are not well-formed as ASCII and
-// two-byte forms alone, given the step before: a continuation where the byte before is no lead of
-// two bytes (C2..DF), a byte after such a lead that is no continuation, and
-// the bytes C0, C1 and E0..FF.
+// two-byte forms alone, given the step before: a continuation where the byte
+// before is no lead of two bytes (C2..DF), a byte after such a lead that is
+// no continuation, and the bytes C0, C1 and E0..FF.
 template <typename V>
 typename V::reg two_byte_form_errors(typename V::reg bytes, typename V::reg before,
                                      typename V::reg continuations) {
@@ -103,7 +132,8 @@ typename V::reg two_byte_form_errors(typename V::reg bytes, typename V::reg befo
 
 // The constants of the checks of three-byte forms, made once per loop and
 // kept in registers: left to itself the compiler made each again in the
-// loop with two more instructions, which cost more than the check.
+// loop with two more instructions, and the sizing of the mixed 1 MiB corpus
+// took a tenth longer (the fastest of 201 calls: 0.121 against 0.108 ms).
 template <typename V>
 struct three_byte_constants {
     typename V::reg c0;        // C0: continuations are the signed bytes below it
@@ -116,6 +146,8 @@ struct three_byte_constants {
     typename V::reg e0;
 };
 
+// The value, which the compiler then no longer knows as a constant that it
+// could make again wherever it is used.
 template <typename R>
 R in_register(R value) {
     __asm__("" : "+x"(value));
