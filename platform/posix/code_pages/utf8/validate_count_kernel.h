@@ -377,22 +377,23 @@ run_progress validate_count_of(const unsigned char* in, std::size_t n) {
     unsigned pair_checked = FEW_CHECKED_GROUPS;
     while (n - read >= GROUP) {
         const groups_taken short_forms = short_form_groups<V>(in, read, n);
-        three_byte_checked =
-            short_forms.read - read < SHORT_FORM_RUN * GROUP ? grown(three_byte_checked) : FEW_CHECKED_GROUPS;
+        bool soon = short_forms.read - read < SHORT_FORM_RUN * GROUP;
+        three_byte_checked = soon ? grown(three_byte_checked) : FEW_CHECKED_GROUPS;
         read = short_forms.read;
         written += short_forms.units;
         if (n - read < GROUP) {
             break;
         }
         // A group with a byte from F0 goes to the checks of pairs at once.
-        const groups_taken three = above_three_byte_leads<V>(in + read)
-                                       ? groups_taken{read, 0, true}
-                                       : three_byte_form_groups<V>(in, read, n, three_byte_checked);
-        pair_checked =
-            three.read - read < SHORT_FORM_RUN * GROUP ? grown(pair_checked) : shrunk(pair_checked);
+        groups_taken three{read, 0, true};
+        if (!above_three_byte_leads<V>(in + read)) {
+            three = three_byte_form_groups<V>(in, read, n, three_byte_checked);
+            soon = three.read - read < SHORT_FORM_RUN * GROUP;
+        }
         read = three.read;
         written += three.units;
         if (three.ill_formed) {
+            pair_checked = soon ? grown(pair_checked) : shrunk(pair_checked);
             const groups_taken pairs = pair_checked_groups<V>(in, read, n, pair_checked);
             read = pairs.read;
             written += pairs.units;
