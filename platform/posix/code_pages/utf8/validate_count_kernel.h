@@ -111,6 +111,21 @@ bool load_group(const unsigned char* at, typename V::reg previous,
     return V::movemask8(any) == 0 && none16(unfinished(V::last16(previous)));
 }
 
+// Asks for the next piece and loads the group at in[*read] into steps; a
+// group of ASCII after a finished sequence is taken at once, *read and
+// *previous moving past it.
+template <typename V>
+bool ascii_group_taken(const unsigned char* in, std::size_t* read, typename V::reg* previous,
+                       typename V::reg (&steps)[GROUP / V::BYTES]) {
+    read_next_piece(in + *read);
+    if (!load_group<V>(in + *read, *previous, steps)) {
+        return false;
+    }
+    *previous = steps[GROUP / V::BYTES - 1];
+    *read += GROUP;
+    return true;
+}
+
 // Nonzero in the lanes of bytes that are not well-formed as ASCII and
 // two-byte forms alone, given the step before: a continuation where the byte
 // before is no lead of two bytes (C2..DF), a byte after such a lead that is
@@ -208,11 +223,8 @@ __attribute__((noinline)) groups_taken short_form_groups(const unsigned char* in
     reg continuations = zero;  // 64-bit sums
     const std::size_t start = read;
     while (n - read >= GROUP) {
-        read_next_piece(in + read);
         reg steps[STEPS];
-        if (load_group<V>(in + read, previous, steps)) {
-            previous = steps[STEPS - 1];
-            read += GROUP;
+        if (ascii_group_taken<V>(in, &read, &previous, steps)) {
             continue;
         }
         reg errors = zero;
@@ -289,11 +301,8 @@ __attribute__((noinline)) groups_taken three_byte_form_groups(const unsigned cha
     continuation_tally<V> continuations;
     const std::size_t start = read;
     for (; groups > 0 && n - read >= GROUP; --groups) {
-        read_next_piece(in + read);
         reg steps[STEPS];
-        if (load_group<V>(in + read, previous, steps)) {
-            previous = steps[STEPS - 1];
-            read += GROUP;
+        if (ascii_group_taken<V>(in, &read, &previous, steps)) {
             continue;
         }
         reg errors = V::zero();
@@ -328,12 +337,9 @@ __attribute__((noinline)) groups_taken pair_checked_groups(const unsigned char* 
     reg units = zero;         // 64-bit sums
     std::uint64_t ascii = 0;  // the units of groups of ASCII alone
     for (; groups > 0 && n - read >= GROUP; --groups) {
-        read_next_piece(in + read);
         reg steps[STEPS];
-        if (load_group<V>(in + read, previous, steps)) {
-            previous = steps[STEPS - 1];
+        if (ascii_group_taken<V>(in, &read, &previous, steps)) {
             ascii += GROUP;
-            read += GROUP;
             continue;
         }
         reg errors = zero;
