@@ -26,22 +26,28 @@
 // pairs alone, with AVX2 unless said otherwise. Instructions and mispredicted
 // branches of the sizing functions (valgrind --tool=cachegrind --cache-sim=no
 // --branch-sim=yes bench/memory/run_steps UTF8 CP_1251 on the 1 MiB corpora
-// of bench/peers/corpora.py): mixed 1,396,202 -> 1,208,611 instructions
-// (1,128 -> 1,267 mispredicted); Russian 770,561 and ASCII 312,672 both
-// before and after. Per sizing call of the 1 Mi texts of the kernel
-// benchmark's rows: russian (a dash or quotes every twenty words) 2.58 M ->
-// 2.19 M instructions, at ssse3 5.56 M -> 4.83 M; mixed (a character of four
-// bytes every 28 words) 2.53 M -> 2.52 M, at ssse3 5.77 M -> 5.76 M. Timed,
-// medians of eleven rounds alternating with the build before on a machine
-// shared with other benchmarks (bench/kernels/code_page_bench --cpu-level=L
-// --benchmark_filter=decode_sizing/utf8/ --benchmark_min_time=0.1): avx2
-// russian/1Mi 0.339 -> 0.261 ms, russian/64Mi 17.3 -> 13.3, mixed/1Mi 0.235
-// -> 0.247, mixed/64Mi 15.8 -> 15.4, ascii/64Mi 6.29 -> 6.22; ssse3
-// russian/64Mi 34.1 -> 28.4, mixed/64Mi 34.1 -> 33.4. The sizing pass of a 64
-// MiB UTF8 CP_1251 run (bench/memory/run_steps right after
-// bench/memory/fresh_blocks --huge 2048, nine rounds): mixed 12.5 -> 10.1 ms
-// (fastest 9.4 -> 7.8), Russian 8.1 -> 8.0, ASCII 7.3 -> 8.0 with the same
-// instructions (the machine ran at two speeds: Russian took 5.3 or 8.1 ms).
+// of bench/peers/corpora.py): mixed 1,396,202 -> 1,199,070 instructions
+// (1,128 -> 1,249 mispredicted), at ssse3 3.38 M -> 2.89 M per sizing call;
+// Russian 770,561 and ASCII 312,672 both before and after. Per sizing call
+// of the texts of the kernel benchmark's rows: russian/1Mi (a dash or quotes
+// every twenty words) 2.58 M -> 2.18 M instructions, at ssse3 5.56 M ->
+// 4.82 M; mixed/1Mi (a character of four bytes every 28 words, which goes
+// pair by pair as before) 2.53 M -> 2.52 M, at ssse3 5.77 M -> 5.76 M;
+// mixed/64Mi 162.1 M -> 161.8 M (60.7 k -> 75.5 k mispredicted). Timed,
+// medians of nine rounds alternating with the build before on a machine
+// shared with other benchmarks, which ran at two speeds (bench/kernels/
+// code_page_bench --cpu-level=L --benchmark_filter=decode_sizing/utf8/
+// --benchmark_min_time=0.1): avx2 russian/1Mi 0.375 -> 0.296 ms,
+// russian/64Mi 22.1 -> 15.7, mixed/1Mi 0.333 -> 0.285, mixed/64Mi 21.1 ->
+// 22.1, ascii/64Mi 7.87 -> 8.85 with the same instructions; ssse3
+// russian/64Mi 33.3 -> 28.6, mixed/64Mi 33.9 -> 35.1, ascii/64Mi 7.08 ->
+// 7.32 (eleven rounds of a build before the last changes of the rules
+// below: avx2 russian/64Mi 17.3 -> 13.3, mixed/64Mi 15.8 -> 15.4, ascii/64Mi
+// 6.29 -> 6.22). The sizing pass of a 64 MiB UTF8 CP_1251 run
+// (bench/memory/run_steps right after bench/memory/fresh_blocks --huge 2048,
+// nine rounds): mixed 14.3 -> 11.0 ms (fastest 9.4 -> 8.0), Russian 8.0 ->
+// 7.7 and ASCII 8.3 -> 7.7 with the same instructions (Russian took 5.5 or
+// 8 ms by the speed of the machine).
 // The rules of the changes of loop were measured the same way, on the mixed
 // text of the kernel benchmark: with twice as many groups each time (not
 // four) 2.58 M instructions; with that, no group sent straight to the
