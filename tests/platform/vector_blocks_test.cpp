@@ -405,22 +405,25 @@ TEST_P(Utf8Forms, AtEveryOffsetOfTwoGroups) {
     }
 }
 
-// The same where the sizing has gone over to the checks of pairs: groups
-// with a dash at their start come first, and the checks of short forms
-// take over again some groups on, so that the edge case meets each hand-over
-// at every place of the ten groups after them.
-TEST_P(Utf8Forms, AtEveryOffsetAfterGroupsWithDashes) {
-    const utf8_edge_case& form = GetParam();
-    std::string dashes;
-    std::u16string wide_dashes;
+// Three groups that each start with the character given and are ASCII
+// after it, in both forms.
+prefix_text groups_starting_with(const std::string& bytes, const std::u16string& units) {
+    prefix_text groups;
     for (int group = 0; group < 3; ++group) {
-        dashes += "\xE2\x80\x94" + std::string(61, 'a');
-        wide_dashes += u'\u2014' + std::u16string(61, u'a');
+        groups.bytes += bytes + std::string(64 - bytes.size(), 'a');
+        groups.units += units + std::u16string(64 - bytes.size(), u'a');
     }
+    return groups;
+}
+
+// The edge case at every place of the ten groups after the groups given,
+// where the sizing has gone over to other checks and takes up the checks of
+// two-byte forms again some groups on, so that the case meets each hand-over.
+void check_at_every_offset_after(const prefix_text& groups, const utf8_edge_case& form) {
     for (std::size_t length = 0; length <= 640; ++length) {
         const prefix_text prefix = prefix_of(length);
-        const std::string text = dashes + prefix.bytes + form.bytes + LETTERS;
-        const std::u16string expected = wide_dashes + prefix.units + form.units + WIDE_LETTERS;
+        const std::string text = groups.bytes + prefix.bytes + form.bytes + LETTERS;
+        const std::u16string expected = groups.units + prefix.units + form.units + WIDE_LETTERS;
         const wide_result strict = to_wide(CP_UTF8, MB_ERR_INVALID_CHARS, text);
         if (form.valid) {
             ASSERT_EQ(hex_of(strict.text), hex_of(expected)) << "after " << length << " bytes";
@@ -433,14 +436,25 @@ TEST_P(Utf8Forms, AtEveryOffsetAfterGroupsWithDashes) {
     }
 }
 
+// After groups with a dash at their start: the checks of forms up to three
+// bytes.
+TEST_P(Utf8Forms, AtEveryOffsetAfterGroupsWithDashes) {
+    check_at_every_offset_after(groups_starting_with("\xE2\x80\x94", u"\u2014"), GetParam());
+}
+
+// After groups with a character of four bytes at their start: the checks
+// of pairs.
+TEST_P(Utf8Forms, AtEveryOffsetAfterGroupsWithFourByteCharacters) {
+    check_at_every_offset_after(groups_starting_with("\xF0\x9F\x98\x80", u"\U0001F600"), GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Utf8Forms, testing::ValuesIn(utf8_edge_cases()),
                          [](const testing::TestParamInfo<utf8_edge_case>& info) { return info.param.name; });
 
-// A step with a lead of four bytes after its first byte takes the bytes
-// before the lead as other steps do, then the sequence alone: each tail
-// before two such sequences, at every place of the steps, against the
-// reference. The cut sequences run into the lead, which no check of the
-// bytes before it alone would see.
+// The decoding loop takes a step with a lead of four bytes one sequence at
+// a time: each tail before two such sequences, at every place of the steps,
+// against the reference. The cut sequences run into the lead, which no check
+// of the bytes before it alone would see.
 TEST(Utf8Blocks, TailsBeforeTwoFourByteFormsAtEveryPlace) {
     const char* const tails[] = {"a",        "\xD0\xB6",     "\xE2\x80\x94", "\xD0", "\xE2",
                                  "\xE2\x80", "\xF0\x9F\x98", "\xED\xA0\x80", "\x80"};
@@ -464,6 +478,52 @@ TEST(Utf8Blocks, TailsBeforeTwoFourByteFormsAtEveryPlace) {
             ASSERT_EQ(lenient.sized, lenient.filled) << where;
         }
     }
+}
+
+// Every byte from 80 up, then every byte, then a byte that ends, goes on or
+// breaks a sequence, where a step or a group of the sizing ends, after text
+// that the sizing takes with the checks of two-byte forms, of forms up to
+// three bytes (groups with a dash) and of pairs (groups with a character of
+// four bytes): the count, or the error, is the reference decoder's.
+TEST(Utf8Sizing, EveryTwoBytesAndAThirdWhereStepsAndGroupsEnd) {
+    const prefix_text lead_ins[] = {{"", u""},
+                                    groups_starting_with("\xE2\x80\x94", u"\u2014"),
+                                    groups_starting_with("\xF0\x9F\x98\x80", u"\U0001F600")};
+    const unsigned char thirds[] = {0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xD0};
+    const int tail_units = static_cast<int>(std::u16string(WIDE_LETTERS).size());
+    int mismatches = 0;
+    for (const prefix_text& lead_in : lead_ins) {
+        for (std::size_t place : {14, 15, 30, 31, 62, 63}) {
+            const prefix_text prefix = prefix_of(192 + place);
+            const std::string before = lead_in.bytes + prefix.bytes;
+            const int before_units = static_cast<int>(lead_in.units.size() + prefix.units.size());
+            for (unsigned first = 0x80; first < 256; ++first) {
+                for (unsigned second = 0; second < 256; ++second) {
+                    for (unsigned char third : thirds) {
+                        const unsigned char middle[] = {static_cast<unsigned char>(first),
+                                                        static_cast<unsigned char>(second), third};
+                        const std::string text = before + std::string(middle, middle + 3) + LETTERS;
+                        const int sized = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                                              static_cast<int>(text.size()), nullptr, 0);
+                        const DWORD error = sized == 0 ? GetLastError() : 0;
+                        const bool valid = reference_utf8::is_valid(middle, 3);
+                        const int expected =
+                            valid ? before_units +
+                                        static_cast<int>(reference_utf8::decode_to_utf16(middle, 3).size()) +
+                                        tail_units
+                                  : 0;
+                        const DWORD expected_error = valid ? 0 : ERROR_NO_UNICODE_TRANSLATION;
+                        if ((sized != expected || error != expected_error) && ++mismatches <= 10) {
+                            ADD_FAILURE() << "bytes " << hex_of(std::string(middle, middle + 3)) << " at "
+                                          << place << " after " << lead_in.bytes.size()
+                                          << " bytes of lead-in: " << sized << ", error " << error;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 // Python's decoding of each seeded random byte string of the oracle, with
