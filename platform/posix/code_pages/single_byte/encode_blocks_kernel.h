@@ -121,29 +121,44 @@ inline unsigned encode_block(const block_registers<V>& r, const char16_t* in, un
     return V::packed_mask_in_order(~covered & V::ALL_LANES);
 }
 
-// The lanes of the block at in (a bit per unit, in order) whose units are in
-// first .. first + span.
-template <typename V>
-inline unsigned mark_lanes(const char16_t* in, typename V::reg first, typename V::reg span) {
-    const typename V::reg zero = V::zero();
-    const typename V::reg marks =
-        V::packs16(V::cmpeq16(V::subs_u16(V::sub16(V::loadu(in), first), span), zero),
-                   V::cmpeq16(V::subs_u16(V::sub16(V::loadu(in + V::BYTES / 2), first), span), zero));
-    return V::packed_mask_in_order(V::movemask8(marks));
+// Writes the bytes of the lanes of the block at in (a bit per unit, in
+// order) from the flat table; with TO_MARK, returns those lanes whose units
+// are in first_mark .. first_mark + mark_span of the tables, tested as they
+// are written.
+template <bool TO_MARK>
+inline unsigned finish_lanes(const encode_tables& tables, const unsigned char* flat, unsigned lanes,
+                             const char16_t* in, unsigned char* out) {
+    unsigned marked = 0;
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(lanes));
+        const char16_t unit = in[k];
+        out[k] = flat[unit];
+        if (TO_MARK) {
+            const bool mark = static_cast<char16_t>(unit - tables.first_mark) <= tables.mark_span;
+            marked |= static_cast<unsigned>(mark) << k;
+        }
+    }
+    return marked;
 }
 
 // Converts the longest prefix of whole blocks of V::BYTES units and returns
 // its length; with TO_MARK, only up to the first block that holds a unit in
 // first_mark .. first_mark + mark_span of the tables, whose bytes it has
-// written but for the lanes *others, of which *marks hold the marks.
+// written, all of them, and of which *marks holds the lanes of the marks.
+//
+// A block's other lanes are written after the next block is encoded: the
+// branch on them waits then for no load of its own. Taken as each block was
+// encoded, the branch, which goes either way in text with many characters
+// outside the small tables and is guessed wrong then, waited for the
+// block's units and the operations on them, and what was done past it was
+// lost. The units of those lanes are tested for marks as they are written,
+// rather than the block's with vector operations. TODO figures
 template <typename V, bool CONSECUTIVE, bool TO_MARK = false>
 std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
-                             std::size_t n, unsigned char* out, unsigned* others_at_mark = nullptr,
-                             unsigned* marks = nullptr) {
+                             std::size_t n, unsigned char* out, unsigned* marks = nullptr) {
     const block_registers<V> registers = registers_of<V>(tables);
-    const typename V::reg first_mark = V::set16(static_cast<short>(tables.first_mark));
-    const typename V::reg mark_span = V::set16(static_cast<short>(tables.mark_span));
     std::size_t i = 0;
+    unsigned pending = 0;  // the other lanes of the block before i
     for (; n - i >= V::BYTES; i += V::BYTES) {
         // The next piece of a terminated text comes from memory while this
         // one is encoded (row encode_filling/cp866/russian/64Mi at avx2,
@@ -152,23 +167,29 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
         // nothing from the same request (14.3 -> 15.6 ms), so it has none.
         read_next_piece(in + i);
         const unsigned others = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
-        // Marks are among the other lanes alone, which are rare in Russian
-        // text: only then are the units tested for marks.
-        if (TO_MARK && others != 0) {
-            const unsigned marked = others & mark_lanes<V>(in + i, first_mark, mark_span);
-            if (marked != 0) {
-                *others_at_mark = others;
+        if (pending != 0) {
+            const std::size_t before = i - V::BYTES;
+            const unsigned marked = finish_lanes<TO_MARK>(tables, flat, pending, in + before, out + before);
+            if (TO_MARK && marked != 0) {
                 *marks = marked;
-                return i;
+                return before;
             }
         }
-        rewrite_lanes<V::BYTES, 0>(others, in + i, out + i, flat);
+        pending = others;
+    }
+    if (pending != 0) {
+        const std::size_t before = i - V::BYTES;
+        const unsigned marked = finish_lanes<TO_MARK>(tables, flat, pending, in + before, out + before);
+        if (TO_MARK && marked != 0) {
+            *marks = marked;
+            return before;
+        }
     }
     return i;
 }
 
 // Finishes the block of V::BYTES units at in whose bytes encode_blocks_of
-// wrote to out but for the lanes others, with the page's compositions:
+// wrote to out, with the page's compositions:
 // marks holds the block's lanes that may be marks. base_free: out[-1] holds
 // the byte of in[-1], written on its own, so a mark at in[0] may compose
 // with it (then out[-1] becomes the pair's byte). Returns the bytes
@@ -185,10 +206,8 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
 // encoding filling pass 22.0 -> 16.5 ms (DOS 19.5 -> 15.0, KOI8 22.1 ->
 // 18.3), where design_floor's took about 9.
 template <typename V>
-std::size_t compose_block(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
-                          unsigned others, unsigned marks, bool base_free, unsigned char* out,
-                          bool* last_free) {
-    rewrite_lanes<V::BYTES, 0>(others, in, out, flat);
+std::size_t compose_block(const single_byte_page& page, const char16_t* in, unsigned marks, bool base_free,
+                          unsigned char* out, bool* last_free) {
     std::size_t written = 0;
     std::size_t from = 0;  // the first lane whose byte is still to be moved
     // The lane of the last mark taken with its base, none at first.
@@ -243,18 +262,16 @@ composed_blocks encode_composing_blocks_of(const encode_tables& tables, const si
         // compiler kept the blocks' tables on the stack and loaded them
         // again in every block.
         const std::size_t room = n - read < capacity - written ? n - read : capacity - written;
-        unsigned others = 0;
         unsigned marks = 0;
-        const std::size_t unmarked = encode_blocks_of<V, CONSECUTIVE, true>(tables, flat, in + read, room,
-                                                                            out + written, &others, &marks);
+        const std::size_t unmarked =
+            encode_blocks_of<V, CONSECUTIVE, true>(tables, flat, in + read, room, out + written, &marks);
         read += unmarked;
         written += unmarked;
         free_before = free_before || unmarked != 0;
         if (room - unmarked < V::BYTES) {
             break;
         }
-        written +=
-            compose_block<V>(page, flat, in + read, others, marks, free_before, out + written, &free_before);
+        written += compose_block<V>(page, in + read, marks, free_before, out + written, &free_before);
         read += V::BYTES;
     }
     if (free_before) {
