@@ -7,31 +7,22 @@ namespace code_pages {
 // Internal linkage: the files of each level compile their own copy.
 namespace {
 
-// out[k] = table[in[k]] for the first COUNT bits k of lanes (a block of
-// LANES, 16 or 32) without a branch: where lanes has fewer bits, the last
-// lane is written again instead (the full table gets every lane right).
-// Returns the lanes still to be written.
-template <unsigned LANES, unsigned COUNT, typename In, typename Out, typename Table>
-inline unsigned rewrite_first_lanes(unsigned lanes, const In* in, Out* out, const Table* table) {
-    for (unsigned written = 0; written < COUNT; ++written) {
-        const unsigned k = static_cast<unsigned>(__builtin_ctz(lanes | 1u << (LANES - 1)));
-        out[k] = table[in[k]];
-        lanes &= lanes - 1;
-    }
-    return lanes;
-}
-
 // out[k] = table[in[k]] for every bit k of lanes (a block of LANES, 16 or
 // 32). The first such lane (the first two in a block of 32) goes without a
-// branch (rewrite_first_lanes): a third of the blocks of Russian text hold
-// one such lane (« » — ё), and a branch on them was guessed wrong so often
-// that, when this was chosen, the row decode_filling/cp1251/russian/1Mi at
-// ssse3 ran at 2.3 GB/s with it and 4.4 without it.
+// branch, the last lane again where there is none (the full table gets every
+// lane right): a third of the blocks of Russian text hold one such lane
+// (« » — ё), and a branch on them was guessed wrong so often that, when this
+// was chosen, the row decode_filling/cp1251/russian/1Mi at ssse3 ran at 2.3
+// GB/s with it and 4.4 without it.
 // Blocks in which such lanes are rare take UNBRANCHED 0: then every lane
 // goes through the branch.
 template <unsigned LANES = 16, unsigned UNBRANCHED = LANES / 16, typename In, typename Out, typename Table>
 inline void rewrite_lanes(unsigned lanes, const In* in, Out* out, const Table* table) {
-    lanes = rewrite_first_lanes<LANES, UNBRANCHED>(lanes, in, out, table);
+    for (unsigned unbranched = 0; unbranched < UNBRANCHED; ++unbranched) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(lanes | 1u << (LANES - 1)));
+        out[k] = table[in[k]];
+        lanes &= lanes - 1;
+    }
     while (lanes != 0) {
         const unsigned k = static_cast<unsigned>(__builtin_ctz(lanes));
         out[k] = table[in[k]];
