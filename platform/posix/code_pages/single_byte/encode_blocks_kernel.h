@@ -157,33 +157,48 @@ template <typename V, bool CONSECUTIVE, bool TO_MARK = false>
 std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                              std::size_t n, unsigned char* out, unsigned* marks = nullptr) {
     const block_registers<V> registers = registers_of<V>(tables);
-    std::size_t i = 0;
-    unsigned pending = 0;  // the other lanes of the block before i
-    for (; n - i >= V::BYTES; i += V::BYTES) {
-        // The next piece of a terminated text comes from memory while this
-        // one is encoded (row encode_filling/cp866/russian/64Mi at avx2,
-        // medians of 9 rounds alternating with the blocks without it: 25.0
-        // -> 17.7 ms). The search for marks of the sizing pass gained
-        // nothing from the same request (14.3 -> 15.6 ms), so it has none.
-        read_next_piece(in + i);
-        const unsigned others = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
-        if (pending != 0) {
-            const std::size_t before = i - V::BYTES;
-            const unsigned marked = finish_lanes<TO_MARK>(tables, flat, pending, in + before, out + before);
-            if (TO_MARK && marked != 0) {
-                *marks = marked;
-                return before;
-            }
-        }
-        pending = others;
-    }
-    if (pending != 0) {
-        const std::size_t before = i - V::BYTES;
-        const unsigned marked = finish_lanes<TO_MARK>(tables, flat, pending, in + before, out + before);
+    // Writes the other lanes of the block at; with TO_MARK, true where the
+    // block holds a mark, whose lanes it gives in *marks.
+    const auto stops_at = [&](std::size_t at, unsigned lanes) {
+        const unsigned marked = finish_lanes<TO_MARK>(tables, flat, lanes, in + at, out + at);
         if (TO_MARK && marked != 0) {
             *marks = marked;
-            return before;
+            return true;
         }
+        return false;
+    };
+    // The next piece of a terminated text comes from memory while this one
+    // is encoded (row encode_filling/cp866/russian/64Mi at avx2, medians of
+    // 9 rounds alternating with the blocks without it: 25.0 -> 17.7 ms). The
+    // search for marks of the sizing pass gained nothing from the same
+    // request (14.3 -> 15.6 ms), so it has none.
+    std::size_t i = 0;
+    unsigned pending = 0;  // the other lanes of the block before i
+    // Two blocks a turn, so that neither block's lanes are moved from one
+    // variable to another.
+    for (; n - i >= 2 * V::BYTES; i += 2 * V::BYTES) {
+        read_next_piece(in + i);
+        const unsigned first = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
+        if (pending != 0 && stops_at(i - V::BYTES, pending)) {
+            return i - V::BYTES;
+        }
+        read_next_piece(in + i + V::BYTES);
+        pending = encode_block<V, CONSECUTIVE>(registers, in + i + V::BYTES, out + i + V::BYTES);
+        if (first != 0 && stops_at(i, first)) {
+            return i;
+        }
+    }
+    if (n - i >= V::BYTES) {
+        read_next_piece(in + i);
+        const unsigned last = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
+        if (pending != 0 && stops_at(i - V::BYTES, pending)) {
+            return i - V::BYTES;
+        }
+        pending = last;
+        i += V::BYTES;
+    }
+    if (pending != 0 && stops_at(i - V::BYTES, pending)) {
+        return i - V::BYTES;
     }
     return i;
 }
