@@ -149,10 +149,31 @@ inline unsigned finish_lanes(const encode_tables& tables, const unsigned char* f
 // A block's other lanes are written after the next block is encoded: the
 // branch on them waits then for no load of its own. Taken as each block was
 // encoded, the branch, which goes either way in text with many characters
-// outside the small tables and is guessed wrong then, waited for the
-// block's units and the operations on them, and what was done past it was
-// lost. The units of those lanes are tested for marks as they are written,
-// rather than the block's with vector operations. TODO figures
+// outside the small tables (a block in seven of the mixed corpus, with
+// ™ © € → ł ó ½ ä ‰ • and the marks) and is guessed wrong then, waited for
+// the block's units and the operations on them, and the work done past it
+// was lost. The units of those lanes are tested for marks as they are
+// written, rather than the block's units with vector operations.
+// bench/memory/run_steps UTF8 CP_1251 (DOS, KOI8) on the 64 MiB corpora of
+// bench/peers/corpora.py, each run right after bench/memory/fresh_blocks
+// --huge 2048, medians of 15 rounds alternating with the build before, on
+// a busy machine: the encoding filling pass on the mixed corpus 12.4 ->
+// 10.9 ms (DOS 12.8 -> 12.0, KOI8 14.8 -> 12.4), where design_floor's took
+// 7.2; on the Russian one 8.9 -> 9.0 (DOS 8.1 -> 9.4, and 7.8 -> 7.4 in 11
+// rounds of its own; KOI8 9.4 -> 9.0). bench/kernels/code_page_bench
+// --cpu-level=avx2, medians of five rounds side by side:
+// encode_filling/cp1251/mixed/64Mi 112.6 -> 111.6 ms, cp866 113.7 ->
+// 110.6, koi8r 118.7 -> 114.1; the /1Mi rows of its mixed text, whose
+// marks stop about every other block (so that the block encoded past the
+// one with the mark is encoded again), 1.61 -> 1.69 ms, 1.62 -> 1.67,
+// 1.72 -> 1.80 in nine rounds; the /russian and /ascii rows moved within
+// their noise (the unchanged sizing rows beside them moved by up to 15 %).
+// Tried and left: the first two other lanes of every block written without
+// a branch, with the marks tested on the packed bytes of every block (the
+// Russian text's blocks, which have no such lanes, paid for the loads and
+// stores: its filling pass 7.8 -> 10.6 ms in a loop of filling calls over
+// the corpus, the mixed one's 11.6 -> 12.1), and the lanes written two or
+// four blocks later rather than one (no better than one).
 template <typename V, bool CONSECUTIVE, bool TO_MARK = false>
 std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                              std::size_t n, unsigned char* out, unsigned* marks = nullptr) {
@@ -175,7 +196,12 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
     std::size_t i = 0;
     unsigned pending = 0;  // the other lanes of the block before i
     // Two blocks a turn, so that neither block's lanes are moved from one
-    // variable to another.
+    // register to another: with a block a turn, the blocks of the 1 MiB
+    // Russian corpus took 1.078 M instructions where those before the
+    // change took 1.002 M (valgrind --tool=cachegrind), and 0.983 M with
+    // two; a loop of filling calls over that text, least of five rounds of
+    // 501 calls, 0.098 -> 0.094 ms (866 0.101 -> 0.095, KOI8-R 0.123 ->
+    // 0.119), against 0.094 (0.095, 0.121) before the change.
     for (; n - i >= 2 * V::BYTES; i += 2 * V::BYTES) {
         read_next_piece(in + i);
         const unsigned first = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
@@ -204,8 +230,8 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
 }
 
 // Finishes the block of V::BYTES units at in whose bytes encode_blocks_of
-// wrote to out, with the page's compositions:
-// marks holds the block's lanes that may be marks. base_free: out[-1] holds
+// wrote to out, all of them, with the page's compositions: marks holds the
+// block's lanes that may be marks. base_free: out[-1] holds
 // the byte of in[-1], written on its own, so a mark at in[0] may compose
 // with it (then out[-1] becomes the pair's byte). Returns the bytes
 // written, and whether the block's last unit was written on its own in
