@@ -287,6 +287,46 @@ TEST(CompositeCheck, UnitsLeftToTheFullTableAboutTheBlockAfterThem) {
     }
 }
 
+// Every unit through the composing blocks, at place unit % LENGTH of a text
+// of ж long enough for them (nine blocks of 32, one of 16 and eight units),
+// after a base that composes with many marks (a, or the Cyrillic е, in
+// turn): the base and the unit give what the two give on their own (too
+// short for the blocks), whether the unit is a mark that composes, one that
+// does not, or a unit the blocks leave to the page's full table. With its
+// length given, and up to its zero for every unit but the zero itself.
+TEST(CompositeCheck, EveryUnitAfterABaseThroughTheBlocks) {
+    constexpr std::size_t LENGTH = 9 * 32 + 16 + 8;
+    for (int page = 0; page < 3; ++page) {
+        int mismatches = 0;
+        for (unsigned unit = 0; unit < 0x10000; ++unit) {
+            const std::size_t at = unit % LENGTH;
+            std::u16string text(LENGTH, u'ж');
+            text[at] = static_cast<char16_t>(unit);
+            if (at > 0) {
+                text[at - 1] = unit % 2 == 0 ? u'a' : u'е';
+            }
+            const std::string alone =
+                at == 0 ? to_bytes(PAGES[page], WC_COMPOSITECHECK, text.substr(0, 1)).text
+                        : to_bytes(PAGES[page], WC_COMPOSITECHECK, text.substr(at - 1, 2)).text;
+            const std::size_t before = at == 0 ? 0 : at - 1;
+            const std::string expected =
+                std::string(before, ZHE[page]) + alone + std::string(LENGTH - at - 1, ZHE[page]);
+            const bytes_result given = to_bytes(PAGES[page], WC_COMPOSITECHECK, text);
+            bool right = given.sized == static_cast<int>(expected.size()) && given.text == expected;
+            if (unit != 0) {
+                const bytes_result terminated = to_bytes(PAGES[page], WC_COMPOSITECHECK, text, -1);
+                right = right && terminated.sized == static_cast<int>(expected.size()) + 1 &&
+                        terminated.text == expected + std::string(1, '\0');
+            }
+            if (!right && ++mismatches <= 10) {
+                ADD_FAILURE() << "cp " << PAGES[page] << " unit " << std::hex << unit << std::dec << " at "
+                              << at << ": " << hex_of(given.text) << "expected " << hex_of(expected);
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "cp " << PAGES[page];
+    }
+}
+
 // Every case several times in one text of several chunks, with runs of ж of
 // many lengths between them, against the same text written item by item.
 TEST(CompositeCheck, ATextOfSeveralChunksAgreesItemByItem) {
