@@ -216,6 +216,117 @@ TEST(CompositeCheck, DensePairsAboutTheBlocksWithEveryShortBuffer) {
     }
 }
 
+// A block's units outside the blocks' small tables are written after the
+// next block is encoded, and the last block's after the others: such a unit
+// (™, or a surrogate pair that a block may cut) at every place of the first
+// and last blocks of a text that ends on a whole block and of one that ends
+// in a shorter block and single units, with a pair (or the mark alone,
+// without the flag) in the same block, the one before or the one after,
+// or none. Each text is filled with its length given and up to its zero.
+TEST(CompositeCheck, UnitsLeftToTheFullTableAboutTheBlockAfterThem) {
+    const std::u16string others[] = {u"\u2122", u"\U0001F600"};
+    const std::u16string pair = u"e\u0301";
+    const std::ptrdiff_t NO_PAIR = -1000;
+    const std::ptrdiff_t pair_offsets[] = {NO_PAIR, -33, -32, -31, -2, 1, 2, 31, 32, 33};
+    for (const DWORD flags : {static_cast<DWORD>(WC_COMPOSITECHECK), static_cast<DWORD>(0)}) {
+        for (int page = 0; page < 3; ++page) {
+            const std::string pair_alone = to_bytes(PAGES[page], flags, pair).text;
+            for (const std::u16string& other : others) {
+                const std::string other_alone = to_bytes(PAGES[page], flags, other).text;
+                for (const std::size_t length : {std::size_t{256}, std::size_t{279}}) {
+                    for (std::size_t place = 0; place + other.size() <= length; ++place) {
+                        if (place == 72) {
+                            place = length - 72;
+                        }
+                        for (const std::ptrdiff_t offset : pair_offsets) {
+                            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(place) + offset;
+                            const bool with_pair = offset != NO_PAIR;
+                            if (with_pair && (at < 0 || static_cast<std::size_t>(at) + pair.size() > length ||
+                                              (at + 2 > static_cast<std::ptrdiff_t>(place) &&
+                                               static_cast<std::size_t>(at) < place + other.size()))) {
+                                continue;
+                            }
+                            std::u16string text(length, u'ж');
+                            text.replace(place, other.size(), other);
+                            if (with_pair) {
+                                text.replace(static_cast<std::size_t>(at), pair.size(), pair);
+                            }
+                            // The items in order, with ж between them.
+                            std::string expected;
+                            std::size_t next = 0;
+                            const auto put = [&](std::size_t from, std::size_t units,
+                                                 const std::string& bytes) {
+                                expected += std::string(from - next, ZHE[page]) + bytes;
+                                next = from + units;
+                            };
+                            if (with_pair && static_cast<std::size_t>(at) < place) {
+                                put(static_cast<std::size_t>(at), pair.size(), pair_alone);
+                            }
+                            put(place, other.size(), other_alone);
+                            if (with_pair && static_cast<std::size_t>(at) > place) {
+                                put(static_cast<std::size_t>(at), pair.size(), pair_alone);
+                            }
+                            expected += std::string(length - next, ZHE[page]);
+                            const bytes_result given = to_bytes(PAGES[page], flags, text);
+                            const bytes_result terminated = to_bytes(PAGES[page], flags, text, -1);
+                            if (given.sized != static_cast<int>(expected.size()) || given.text != expected ||
+                                terminated.sized != static_cast<int>(expected.size()) + 1 ||
+                                terminated.text != expected + std::string(1, '\0')) {
+                                FAIL() << "cp " << PAGES[page] << " flags " << flags << " " << hex_of(other)
+                                       << "at " << place << " of " << length << " pair at "
+                                       << (with_pair ? at : -1) << ": sized " << given.sized << " and "
+                                       << terminated.sized << ", gives " << hex_of(given.text)
+                                       << "and up to the zero " << hex_of(terminated.text) << "expected "
+                                       << hex_of(expected);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Every unit through the composing blocks, at place unit % LENGTH of a text
+// of ж long enough for them (nine blocks of 32, one of 16 and eight units),
+// after a base that composes with many marks (a, or the Cyrillic е, in
+// turn): the base and the unit give what the two give on their own (too
+// short for the blocks), whether the unit is a mark that composes, one that
+// does not, or a unit the blocks leave to the page's full table. With its
+// length given, and up to its zero for every unit but the zero itself.
+TEST(CompositeCheck, EveryUnitAfterABaseThroughTheBlocks) {
+    constexpr std::size_t LENGTH = 9 * 32 + 16 + 8;
+    for (int page = 0; page < 3; ++page) {
+        int mismatches = 0;
+        for (unsigned unit = 0; unit < 0x10000; ++unit) {
+            const std::size_t at = unit % LENGTH;
+            std::u16string text(LENGTH, u'ж');
+            text[at] = static_cast<char16_t>(unit);
+            if (at > 0) {
+                text[at - 1] = unit % 2 == 0 ? u'a' : u'е';
+            }
+            const std::string alone =
+                at == 0 ? to_bytes(PAGES[page], WC_COMPOSITECHECK, text.substr(0, 1)).text
+                        : to_bytes(PAGES[page], WC_COMPOSITECHECK, text.substr(at - 1, 2)).text;
+            const std::size_t before = at == 0 ? 0 : at - 1;
+            const std::string expected =
+                std::string(before, ZHE[page]) + alone + std::string(LENGTH - at - 1, ZHE[page]);
+            const bytes_result given = to_bytes(PAGES[page], WC_COMPOSITECHECK, text);
+            bool right = given.sized == static_cast<int>(expected.size()) && given.text == expected;
+            if (unit != 0) {
+                const bytes_result terminated = to_bytes(PAGES[page], WC_COMPOSITECHECK, text, -1);
+                right = right && terminated.sized == static_cast<int>(expected.size()) + 1 &&
+                        terminated.text == expected + std::string(1, '\0');
+            }
+            if (!right && ++mismatches <= 10) {
+                ADD_FAILURE() << "cp " << PAGES[page] << " unit " << std::hex << unit << std::dec << " at "
+                              << at << ": " << hex_of(given.text) << "expected " << hex_of(expected);
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "cp " << PAGES[page];
+    }
+}
+
 // Every case several times in one text of several chunks, with runs of ж of
 // many lengths between them, against the same text written item by item.
 TEST(CompositeCheck, ATextOfSeveralChunksAgreesItemByItem) {

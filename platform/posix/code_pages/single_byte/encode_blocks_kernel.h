@@ -121,55 +121,117 @@ inline unsigned encode_block(const block_registers<V>& r, const char16_t* in, un
     return V::packed_mask_in_order(~covered & V::ALL_LANES);
 }
 
-// The lanes of the block at in (a bit per unit, in order) whose units are in
-// first .. first + span.
-template <typename V>
-inline unsigned mark_lanes(const char16_t* in, typename V::reg first, typename V::reg span) {
-    const typename V::reg zero = V::zero();
-    const typename V::reg marks =
-        V::packs16(V::cmpeq16(V::subs_u16(V::sub16(V::loadu(in), first), span), zero),
-                   V::cmpeq16(V::subs_u16(V::sub16(V::loadu(in + V::BYTES / 2), first), span), zero));
-    return V::packed_mask_in_order(V::movemask8(marks));
+// Writes the bytes of the lanes of the block at in (a bit per unit, in
+// order) from the flat table; with TO_MARK, returns those lanes whose units
+// are in first_mark .. first_mark + mark_span of the tables, tested as they
+// are written.
+template <bool TO_MARK>
+inline unsigned finish_lanes(const encode_tables& tables, const unsigned char* flat, unsigned lanes,
+                             const char16_t* in, unsigned char* out) {
+    unsigned marked = 0;
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(lanes));
+        const char16_t unit = in[k];
+        out[k] = flat[unit];
+        if (TO_MARK) {
+            const bool mark = static_cast<char16_t>(unit - tables.first_mark) <= tables.mark_span;
+            marked |= static_cast<unsigned>(mark) << k;
+        }
+    }
+    return marked;
 }
 
 // Converts the longest prefix of whole blocks of V::BYTES units and returns
 // its length; with TO_MARK, only up to the first block that holds a unit in
 // first_mark .. first_mark + mark_span of the tables, whose bytes it has
-// written but for the lanes *others, of which *marks hold the marks.
+// written, all of them, and of which *marks holds the lanes of the marks.
+//
+// A block's other lanes are written after the next block is encoded: the
+// branch on them waits then for no load of its own. Taken as each block was
+// encoded, the branch, which goes either way in text with many characters
+// outside the small tables (a block in seven of the mixed corpus, with
+// ™ © € → ł ó ½ ä ‰ • and the marks) and is guessed wrong then, waited for
+// the block's units and the operations on them, and the work done past it
+// was lost. The units of those lanes are tested for marks as they are
+// written, rather than the block's units with vector operations.
+// bench/memory/run_steps UTF8 CP_1251 (DOS, KOI8) on the 64 MiB corpora of
+// bench/peers/corpora.py, each run right after bench/memory/fresh_blocks
+// --huge 2048, medians of 15 rounds alternating with the build before, on
+// a busy machine: the encoding filling pass on the mixed corpus 12.4 ->
+// 10.9 ms (DOS 12.8 -> 12.0, KOI8 14.8 -> 12.4), where design_floor's took
+// 7.2; on the Russian one 8.9 -> 9.0 (DOS 8.1 -> 9.4, and 7.8 -> 7.4 in 11
+// rounds of its own; KOI8 9.4 -> 9.0). bench/kernels/code_page_bench
+// --cpu-level=avx2, medians of five rounds side by side:
+// encode_filling/cp1251/mixed/64Mi 112.6 -> 111.6 ms, cp866 113.7 ->
+// 110.6, koi8r 118.7 -> 114.1; the /1Mi rows of its mixed text, whose
+// marks stop about every other block (so that the block encoded past the
+// one with the mark is encoded again), 1.61 -> 1.69 ms, 1.62 -> 1.67,
+// 1.72 -> 1.80 in nine rounds; the /russian and /ascii rows moved within
+// their noise (the unchanged sizing rows beside them moved by up to 15 %).
+// Tried and left: the first two other lanes of every block written without
+// a branch, with the marks tested on the packed bytes of every block (the
+// Russian text's blocks, which have no such lanes, paid for the loads and
+// stores: its filling pass 7.8 -> 10.6 ms in a loop of filling calls over
+// the corpus, the mixed one's 11.6 -> 12.1), and the lanes written two or
+// four blocks later rather than one (no better than one).
 template <typename V, bool CONSECUTIVE, bool TO_MARK = false>
 std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
-                             std::size_t n, unsigned char* out, unsigned* others_at_mark = nullptr,
-                             unsigned* marks = nullptr) {
+                             std::size_t n, unsigned char* out, unsigned* marks = nullptr) {
     const block_registers<V> registers = registers_of<V>(tables);
-    const typename V::reg first_mark = V::set16(static_cast<short>(tables.first_mark));
-    const typename V::reg mark_span = V::set16(static_cast<short>(tables.mark_span));
-    std::size_t i = 0;
-    for (; n - i >= V::BYTES; i += V::BYTES) {
-        // The next piece of a terminated text comes from memory while this
-        // one is encoded (row encode_filling/cp866/russian/64Mi at avx2,
-        // medians of 9 rounds alternating with the blocks without it: 25.0
-        // -> 17.7 ms). The search for marks of the sizing pass gained
-        // nothing from the same request (14.3 -> 15.6 ms), so it has none.
-        read_next_piece(in + i);
-        const unsigned others = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
-        // Marks are among the other lanes alone, which are rare in Russian
-        // text: only then are the units tested for marks.
-        if (TO_MARK && others != 0) {
-            const unsigned marked = others & mark_lanes<V>(in + i, first_mark, mark_span);
-            if (marked != 0) {
-                *others_at_mark = others;
-                *marks = marked;
-                return i;
-            }
+    // Writes the other lanes of the block at; with TO_MARK, true where the
+    // block holds a mark, whose lanes it gives in *marks.
+    const auto stops_at = [&](std::size_t at, unsigned lanes) {
+        const unsigned marked = finish_lanes<TO_MARK>(tables, flat, lanes, in + at, out + at);
+        if (TO_MARK && marked != 0) {
+            *marks = marked;
+            return true;
         }
-        rewrite_lanes<V::BYTES, 0>(others, in + i, out + i, flat);
+        return false;
+    };
+    // The next piece of a terminated text comes from memory while this one
+    // is encoded (row encode_filling/cp866/russian/64Mi at avx2, medians of
+    // 9 rounds alternating with the blocks without it: 25.0 -> 17.7 ms). The
+    // search for marks of the sizing pass gained nothing from the same
+    // request (14.3 -> 15.6 ms), so it has none.
+    std::size_t i = 0;
+    unsigned pending = 0;  // the other lanes of the block before i
+    // Two blocks a turn, so that neither block's lanes are moved from one
+    // register to another: with a block a turn, the blocks of the 1 MiB
+    // Russian corpus took 1.078 M instructions where those before the
+    // change took 1.002 M (valgrind --tool=cachegrind), and 0.983 M with
+    // two; a loop of filling calls over that text, least of five rounds of
+    // 501 calls, 0.098 -> 0.094 ms (866 0.101 -> 0.095, KOI8-R 0.123 ->
+    // 0.119), against 0.094 (0.095, 0.121) before the change.
+    for (; n - i >= 2 * V::BYTES; i += 2 * V::BYTES) {
+        read_next_piece(in + i);
+        const unsigned first = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
+        if (pending != 0 && stops_at(i - V::BYTES, pending)) {
+            return i - V::BYTES;
+        }
+        read_next_piece(in + i + V::BYTES);
+        pending = encode_block<V, CONSECUTIVE>(registers, in + i + V::BYTES, out + i + V::BYTES);
+        if (first != 0 && stops_at(i, first)) {
+            return i;
+        }
+    }
+    if (n - i >= V::BYTES) {
+        read_next_piece(in + i);
+        const unsigned last = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
+        if (pending != 0 && stops_at(i - V::BYTES, pending)) {
+            return i - V::BYTES;
+        }
+        pending = last;
+        i += V::BYTES;
+    }
+    if (pending != 0 && stops_at(i - V::BYTES, pending)) {
+        return i - V::BYTES;
     }
     return i;
 }
 
 // Finishes the block of V::BYTES units at in whose bytes encode_blocks_of
-// wrote to out but for the lanes others, with the page's compositions:
-// marks holds the block's lanes that may be marks. base_free: out[-1] holds
+// wrote to out, all of them, with the page's compositions: marks holds the
+// block's lanes that may be marks. base_free: out[-1] holds
 // the byte of in[-1], written on its own, so a mark at in[0] may compose
 // with it (then out[-1] becomes the pair's byte). Returns the bytes
 // written, and whether the block's last unit was written on its own in
@@ -185,10 +247,8 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
 // encoding filling pass 22.0 -> 16.5 ms (DOS 19.5 -> 15.0, KOI8 22.1 ->
 // 18.3), where design_floor's took about 9.
 template <typename V>
-std::size_t compose_block(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
-                          unsigned others, unsigned marks, bool base_free, unsigned char* out,
-                          bool* last_free) {
-    rewrite_lanes<V::BYTES, 0>(others, in, out, flat);
+std::size_t compose_block(const single_byte_page& page, const char16_t* in, unsigned marks, bool base_free,
+                          unsigned char* out, bool* last_free) {
     std::size_t written = 0;
     std::size_t from = 0;  // the first lane whose byte is still to be moved
     // The lane of the last mark taken with its base, none at first.
@@ -243,18 +303,16 @@ composed_blocks encode_composing_blocks_of(const encode_tables& tables, const si
         // compiler kept the blocks' tables on the stack and loaded them
         // again in every block.
         const std::size_t room = n - read < capacity - written ? n - read : capacity - written;
-        unsigned others = 0;
         unsigned marks = 0;
-        const std::size_t unmarked = encode_blocks_of<V, CONSECUTIVE, true>(tables, flat, in + read, room,
-                                                                            out + written, &others, &marks);
+        const std::size_t unmarked =
+            encode_blocks_of<V, CONSECUTIVE, true>(tables, flat, in + read, room, out + written, &marks);
         read += unmarked;
         written += unmarked;
         free_before = free_before || unmarked != 0;
         if (room - unmarked < V::BYTES) {
             break;
         }
-        written +=
-            compose_block<V>(page, flat, in + read, others, marks, free_before, out + written, &free_before);
+        written += compose_block<V>(page, in + read, marks, free_before, out + written, &free_before);
         read += V::BYTES;
     }
     if (free_before) {
