@@ -63,9 +63,7 @@ bool find_composition(const single_byte_page& page, char16_t unit, char16_t mark
     if (page.number >= PAGE_COUNT || mark == 0) {
         return search_sorted(page, pair, byte);
     }
-    static const std::array<composition_slots, PAGE_COUNT> SLOTS_OF_PAGES =
-        derive_for_every_page<composition_slots>(derive);
-    const composition_slots& slots = SLOTS_OF_PAGES[page.number];
+    const composition_slots& slots = derived_tables_of<composition_slots, derive>(page);
     if (!slots.usable) {
         return search_sorted(page, pair, byte);
     }

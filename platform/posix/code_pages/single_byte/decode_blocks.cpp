@@ -120,8 +120,7 @@ std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in,
     if (level.decode_blocks == nullptr) {
         return 0;
     }
-    static const std::array<decode_tables, PAGE_COUNT> TABLES = derive_for_every_page<decode_tables>(derive);
-    const decode_tables& tables = TABLES[page.number];
+    const decode_tables& tables = derived_tables_of<decode_tables, derive>(page);
     if (stream && tables.streams && level.decode_blocks_streamed != nullptr) {
         return level.decode_blocks_streamed(tables, page.decode, in, n, out);
     }

@@ -1,6 +1,7 @@
 // Encoding into a single-byte page in blocks: the small tables of
 // encode_tables.h derived from the page's tables, and the blocks of the level
 // in use.
+#include <bitset>
 #include <cstdint>
 
 #include "platform/posix/code_pages/kernel_table.h"
@@ -47,12 +48,25 @@ std::uint32_t slots_multiplier(std::size_t count) {
     return 0;
 }
 
-void derive_slots(const single_byte_page& page, encode_tables& tables) {
-    std::size_t count = sizeof SLOT_UNITS / sizeof SLOT_UNITS[0];
-    std::uint32_t multiplier = 0;
-    while (count > 0 && (multiplier = slots_multiplier(count)) == 0) {
-        --count;
+// How many of the units take slots, and the multiplier that gives them:
+// the same for every page.
+struct slot_choice {
+    std::size_t count;
+    std::uint32_t multiplier;
+};
+
+slot_choice choose_slots() {
+    slot_choice choice{sizeof SLOT_UNITS / sizeof SLOT_UNITS[0], 0};
+    while (choice.count > 0 && (choice.multiplier = slots_multiplier(choice.count)) == 0) {
+        --choice.count;
     }
+    return choice;
+}
+
+void derive_slots(const single_byte_page& page, encode_tables& tables) {
+    static const slot_choice CHOICE = choose_slots();
+    const std::size_t count = CHOICE.count;
+    const std::uint32_t multiplier = CHOICE.multiplier;
     tables.multiplier = static_cast<short>(multiplier);
     for (std::size_t k = 0; k < count; ++k) {
         const char16_t unit = SLOT_UNITS[k];
@@ -85,14 +99,18 @@ encode_tables derive(const single_byte_page& page) {
     }
     // Every window worth trying has a decoded unit in one of its chunks. Its
     // units share their high byte, as the blocks test a unit's two bytes
-    // apart.
+    // apart. Most bytes share their chunk with others: each window is
+    // counted once (the first of equal counts is kept, as before).
     std::uint32_t best = 0x80;
     unsigned best_count = 0;
+    std::bitset<0x10000 / 16> counted;
     for (unsigned byte = 0x80; byte < 256; ++byte) {
         const std::uint32_t chunk_start = page.decode[byte] & ~0xFu;
         for (std::uint32_t back = 0; back < WINDOW_UNITS; back += 16) {
             const std::uint32_t start = chunk_start - back;
-            if (chunk_start < 0x80 + back || start % 0x100 + WINDOW_UNITS > 0x100) continue;
+            if (chunk_start < 0x80 + back || start % 0x100 + WINDOW_UNITS > 0x100 || counted[start / 16])
+                continue;
+            counted[start / 16] = true;
             const unsigned count = bytes_in_window(page, start);
             if (count > best_count) {
                 best = start;
@@ -119,8 +137,7 @@ encode_tables derive(const single_byte_page& page) {
 }
 
 const encode_tables& tables_of(const single_byte_page& page) {
-    static const std::array<encode_tables, PAGE_COUNT> TABLES = derive_for_every_page<encode_tables>(derive);
-    return TABLES[page.number];
+    return derived_tables_of<encode_tables, derive>(page);
 }
 
 // The blocks of kernel (null at a level without them) where the tables allow.

@@ -16,15 +16,16 @@ namespace code_pages {
 namespace {
 
 // The encoding of every UTF-16 unit in one flat table, built from the page's
-// two-level table on first use (65,536 lookups, well under a millisecond).
-// One load per unit instead of two dependent ones.
+// two-level table on first use, a block of 256 units at a time (unit by
+// unit, 0.7 million instructions of a 1 MiB run). One load per unit instead
+// of two dependent ones.
 struct flat_encoding {
     unsigned char bytes[65536];
 };
 
 const unsigned char* fill_flat(const single_byte_page& page, flat_encoding& flat) {
-    for (std::uint32_t unit = 0; unit < 65536; ++unit) {
-        flat.bytes[unit] = encode_unit(page, static_cast<char16_t>(unit));
+    for (std::size_t high = 0; high < 256; ++high) {
+        std::memcpy(flat.bytes + 256 * high, page.encode_blocks[page.encode_index[high]], 256);
     }
     return flat.bytes;
 }

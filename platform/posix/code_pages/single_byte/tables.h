@@ -5,8 +5,10 @@
 #define CPCONV_PLATFORM_POSIX_CODE_PAGE_TABLES_H
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace code_pages {
 
@@ -49,15 +51,28 @@ extern const single_byte_page ISO8859_5_PAGE;
 // Every page of the conversion calls, each at its number.
 extern const single_byte_page* const SINGLE_BYTE_PAGES[PAGE_COUNT];
 
-// The tables that the kernels derive from each page at first use, at the
-// page's number.
-template <typename Tables, typename Derive>
-std::array<Tables, PAGE_COUNT> derive_for_every_page(Derive derive) {
-    std::array<Tables, PAGE_COUNT> tables{};
-    for (std::size_t number = 0; number < PAGE_COUNT; ++number) {
-        tables[number] = derive(*SINGLE_BYTE_PAGES[number]);
+// The tables that the kernels derive from a page, derived when a run first
+// uses that page, so that a run pays only for the page it converts: all
+// three pages at once were a quarter of the instructions of a 1 MiB
+// UTF8 CP_1251 run (2.5 of 9.1 million, cachegrind). With the encoding's
+// windows each counted once and its flat table copied by blocks
+// (encode_blocks.cpp, kernels.cpp), a 1 MiB run took 10.0 -> 6.9 million
+// instructions KOI8 DOS and 10.6 -> 7.5 UTF8 CP_1251, and 3.15 -> 2.86 ms
+// and 2.99 -> 2.71 (bench/peers/small_runs.py, three rounds of 101 runs,
+// beside cp's 1.90 and 1.93).
+template <typename Tables, Tables (*DERIVE)(const single_byte_page&)>
+const Tables& derived_tables_of(const single_byte_page& page) {
+    static Tables tables[PAGE_COUNT];
+    static std::atomic<bool> derived[PAGE_COUNT];
+    static std::mutex deriving;
+    if (!derived[page.number].load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(deriving);
+        if (!derived[page.number].load(std::memory_order_relaxed)) {
+            tables[page.number] = DERIVE(page);
+            derived[page.number].store(true, std::memory_order_release);
+        }
     }
-    return tables;
+    return tables[page.number];
 }
 
 inline unsigned char encode_unit(const single_byte_page& page, char16_t unit) {
