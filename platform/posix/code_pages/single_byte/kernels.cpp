@@ -1,9 +1,7 @@
 // Conversion loops of the single-byte pages: one table lookup per unit.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include "platform/posix/code_pages/kernel_table.h"
 #include "platform/posix/code_pages/kernels.h"
@@ -23,27 +21,18 @@ struct flat_encoding {
     unsigned char bytes[65536];
 };
 
-const unsigned char* fill_flat(const single_byte_page& page, flat_encoding& flat) {
+flat_encoding flat_encoding_for(const single_byte_page& page) {
+    flat_encoding flat;
     for (std::size_t high = 0; high < 256; ++high) {
         std::memcpy(flat.bytes + 256 * high, page.encode_blocks[page.encode_index[high]], 256);
     }
-    return flat.bytes;
+    return flat;
 }
 
 // Each page's table is filled when a run first writes that page, so a run
 // pays only for the page it writes and nothing runs before main.
 const unsigned char* flat_encoding_of(const single_byte_page& page) {
-    static flat_encoding flat[PAGE_COUNT];
-    static std::atomic<bool> filled[PAGE_COUNT];
-    static std::mutex filling;
-    if (!filled[page.number].load(std::memory_order_acquire)) {
-        const std::lock_guard<std::mutex> lock(filling);
-        if (!filled[page.number].load(std::memory_order_relaxed)) {
-            fill_flat(page, flat[page.number]);
-            filled[page.number].store(true, std::memory_order_release);
-        }
-    }
-    return flat[page.number].bytes;
+    return derived_tables_of<flat_encoding, flat_encoding_for>(page).bytes;
 }
 
 // Runs shorter than this go unit by unit or through SSE2 alone.
