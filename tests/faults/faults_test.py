@@ -10,6 +10,7 @@ The random moments come from the seed in CPCONV_FAULT_SEED (default below)."""
 
 import os
 import random
+import re
 import signal
 import stat
 import subprocess
@@ -28,6 +29,9 @@ SEED = int(os.environ.get("CPCONV_FAULT_SEED", "20261222"))
 # The user that the permission cases run as when the tests run as root, who
 # ignores permissions.
 UNPRIVILEGED = 65534
+# The name a replacement gets just before its rename: the output's name, the
+# process and a count.
+BEFORE_RENAME = re.compile(r"\.[0-9]+-[0-9]+\.cpconv-new\Z")
 
 
 def start(args, cwd, as_unprivileged=False):
@@ -55,8 +59,13 @@ class KilledRuns(Workspace):
     """SIGKILL leaves no chance to clean up: whatever moment it comes, the
     output is the whole old text or the whole new one, whether the file is
     converted onto itself, onto another file that holds an earlier text or
-    onto a name where nothing is yet, and nothing else is ever left in the
-    directory: the new file has no name until it is complete."""
+    onto a name where nothing is yet. The new file has no name until it is
+    complete, so nothing else is left in the directory, but for one moment:
+    Linux cannot link an unnamed file over an existing one, so a new file
+    that replaces another gets its own name just before the rename that puts
+    it in place. A kill between the two leaves it, complete, beside the old
+    output. That takes microseconds of a run, so the kills may hit it once;
+    a second hit means the window has grown (the file named early)."""
 
     ATTEMPTS = 42
     # (output, whether it holds the old text before the run)
@@ -75,6 +84,7 @@ class KilledRuns(Workspace):
         generator = random.Random(SEED)
         seen = {}
         strays = []
+        before_rename = []  # complete new files killed just before their rename
         for attempt in range(self.ATTEMPTS):
             output, earlier = self.TARGETS[attempt % len(self.TARGETS)]
             self.write("big.txt", old)
@@ -99,11 +109,17 @@ class KilledRuns(Workspace):
             seen[key] = seen.get(key, 0) + 1
             for name in self.listing():
                 if name not in ("big.txt", "out.txt", "new.txt"):
-                    strays.append((where, name))
+                    named = self.read(name)
+                    replacement = name.startswith(output) and BEFORE_RENAME.match(name, len(output))
+                    if replacement and earlier and after == old and named == new:
+                        before_rename.append((where, name))
+                    else:
+                        strays.append((where, name, len(named)))
                     os.remove(self.path(name))  # so that each kill's leftovers count once
-        print("\n%d kills (seed %d, a run takes %.3f s): %s" % (self.ATTEMPTS, SEED, duration, sorted(seen.items())),
-              file=sys.stderr)
+        print("\n%d kills (seed %d, a run takes %.3f s): %s; %d between naming and renaming" %
+              (self.ATTEMPTS, SEED, duration, sorted(seen.items()), len(before_rename)), file=sys.stderr)
         self.assertEqual(strays, [], "%d files left by %d kills" % (len(strays), self.ATTEMPTS))
+        self.assertLessEqual(len(before_rename), 1, before_rename)
 
 
 class RacingRuns(Workspace):
