@@ -23,9 +23,10 @@ seconds=${1:?seconds per target}
 build=$(realpath -m "${2:?build directory}")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 targets="code_pages long_texts utf8_validity global_memory name_table whole_run"
+jobs=$(nproc)
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_FUZZ=ON -DCPCONV_BENCH=OFF >/dev/null
-cmake --build "$build" -j4 --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done) >/dev/null
+cmake --build "$build" -j"$jobs" --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done) >/dev/null
 
 mkdir -p "$build/artifacts"
 pids=""
@@ -76,7 +77,7 @@ if [ "$coverage" = 1 ]; then
     levels="scalar sse2 ssse3 avx2"
     cmake -S "$source_dir" -B "$build/coverage" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping" >/dev/null
-    cmake --build "$build/coverage" -j4 --target platform_tests cpu_level_tests \
+    cmake --build "$build/coverage" -j"$jobs" --target platform_tests cpu_level_tests \
         $(for t in $targets; do printf 'fuzz_%s_replay ' "$t"; done) >/dev/null
     rm -rf "$build/coverage/profiles"
     mkdir -p "$build/coverage/profiles"
@@ -87,19 +88,31 @@ if [ "$coverage" = 1 ]; then
     # The switch itself, at the level the program picks.
     LLVM_PROFILE_FILE="$build/coverage/profiles/cpu_level_tests.profraw" \
         "$build/coverage/tests/platform/cpu_level_tests" >/dev/null 2>&1
+    # The levels at once, one process each: the platform tests' exhaustive
+    # cases take minutes per level in this build.
+    level_pids=""
     for level in $levels; do
-        status=0
-        LLVM_PROFILE_FILE="$build/coverage/profiles/platform_tests_$level.profraw" \
-            "$build/coverage/tests/platform/platform_tests" --cpu-level=$level >/dev/null 2>&1 || status=$?
-        [ "$status" = 0 ] || [ "$status" = 77 ] || { echo "platform_tests failed at $level" >&2; exit 1; }
-        for target in $targets; do
+        (
             status=0
-            LLVM_PROFILE_FILE="$build/coverage/profiles/${target}_$level.profraw" \
-                "$build/coverage/tests/fuzz/fuzz_${target}_replay" --cpu-level=$level \
-                "$build/corpus/$target" "$source_dir/tests/fuzz/corpus/$target" >/dev/null 2>&1 || status=$?
-            [ "$status" = 0 ] || [ "$status" = 77 ] || { echo "fuzz_${target}_replay failed at $level" >&2; exit 1; }
-        done
+            LLVM_PROFILE_FILE="$build/coverage/profiles/platform_tests_$level.profraw" \
+                "$build/coverage/tests/platform/platform_tests" --cpu-level=$level >/dev/null 2>&1 || status=$?
+            [ "$status" = 0 ] || [ "$status" = 77 ] || { echo "platform_tests failed at $level" >&2; exit 1; }
+            for target in $targets; do
+                status=0
+                LLVM_PROFILE_FILE="$build/coverage/profiles/${target}_$level.profraw" \
+                    "$build/coverage/tests/fuzz/fuzz_${target}_replay" --cpu-level=$level \
+                    "$build/corpus/$target" "$source_dir/tests/fuzz/corpus/$target" >/dev/null 2>&1 || status=$?
+                [ "$status" = 0 ] || [ "$status" = 77 ] ||
+                    { echo "fuzz_${target}_replay failed at $level" >&2; exit 1; }
+            done
+        ) &
+        level_pids="$level_pids $!"
     done
+    level_failed=0
+    for pid in $level_pids; do
+        wait "$pid" || level_failed=1
+    done
+    [ "$level_failed" = 0 ] || exit 1
     "$profdata" merge -sparse "$build"/coverage/profiles/*.profraw -o "$build/coverage/all.profdata"
     # The code page services and the memory services: every file of their
     # folders, whatever it is called.
