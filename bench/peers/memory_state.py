@@ -5,8 +5,11 @@ On a virtual machine that gives the memory its guest frees back to the host (fre
 touch of memory that the guest has not used lately costs the host's page faults as well, several times the cost
 of memory freed a moment ago, and most of all in huge pages. A large conversion takes about four bytes of fresh
 memory per input byte, so its time depends on what ran just before it. Every figure is taken in two states:
-"idle" after some seconds of quiet, and "recycled" right after another process freed 2 GiB of huge pages. In
-rounds, this script times:
+"idle" after some seconds of quiet, and "recycled" right after another process freed 2 GiB of huge pages. The
+machine hands a large amount of freed memory back only after a while (here 2 GiB freed was still cheap to touch
+12 s later and dear after 20), so an idle run waits --settle seconds after the last large free (the 2 GiB of a
+recycled run, a run of 512 MiB or a 1 GiB block) and --idle seconds after anything else; the idle runs of a case
+come one after another, before its recycled ones. In rounds, this script times:
 
   - a fresh 1 GiB block (bench/memory/fresh_blocks), in huge pages and as the run chooses its pages;
   - for each case (every direction of the peers' table at 64 MiB, CP_1251 to UTF8 and KOI8 to DOS at 512 MiB):
@@ -22,7 +25,7 @@ beside those of the huge-page floor, both recycled, in rounds of their own that 
 are the code's own work, which the memory state and the write move least).
 
   memory_state.py --cpconv PATH --fresh-blocks PATH --design-floor PATH --run-steps PATH [--work DIR]
-                  [--rounds N] [--pass-rounds N] [--idle S] [--sizes 64,512]
+                  [--rounds N] [--pass-rounds N] [--idle S] [--settle S] [--sizes 64,512]
 """
 
 import argparse
@@ -92,27 +95,40 @@ def case_argvs(args, work, size_mib, direction):
     return input_path, argvs
 
 
+# When the last large amount of memory was freed (time.monotonic()).
+last_large_free = [float("-inf")]
+
+
 def enter(state, args):
     if state == "idle":
-        time.sleep(args.idle)
+        since_large_free = time.monotonic() - last_large_free[0]
+        time.sleep(max(args.idle, args.settle - since_large_free))
     else:
         block_ms(args.fresh_blocks, 2048, "--huge")
 
 
-def in_state(state, args, argv, output):
+def leave(state, large):
+    """Takes note of what the run just ended freed."""
+    if state == "recycled" or large:
+        last_large_free[0] = time.monotonic()
+
+
+def in_state(state, args, argv, output, large=False):
     """One timed run in the given memory state, its output new."""
     compare.remove(output)
     enter(state, args)
     ms = timed(argv)
+    leave(state, large)
     compare.remove(output)
     return ms
 
 
-def steps_in_state(state, args, argv, output):
+def steps_in_state(state, args, argv, output, large=False):
     """The step times that one run in the given state prints."""
     compare.remove(output)
     enter(state, args)
     printed = subprocess.run(argv, capture_output=True, text=True, check=True).stdout.strip()
+    leave(state, large)
     compare.remove(output)
     return printed
 
@@ -162,6 +178,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--pass-rounds", type=int, default=5, help="rounds of the table of passes, 0 for none")
     parser.add_argument("--idle", type=float, default=8, help="seconds of quiet that count as idle")
+    parser.add_argument("--settle", type=float, default=24,
+                        help="seconds of quiet that count as idle after a large free")
     parser.add_argument("--sizes", default="64,512")
     args = parser.parse_args()
 
@@ -180,18 +198,20 @@ def main():
                for program in programs(size) for state in STATES}
     cp = []
     for round_number in range(args.rounds):
-        for pages, label in (("--huge", "huge"), (None, "chosen")):
-            for state in STATES:
+        for state in STATES:
+            for pages, label in (("--huge", "huge"), (None, "chosen")):
                 enter(state, args)
                 blocks[f"{label} {state}"].append(block_ms(args.fresh_blocks, 1024, pages))
+                leave(state, large=True)
         for size, direction, input_path, argvs in cases:
             # The order of the programs turns from round to round.
             names = programs(size)
             order = names[round_number % len(names):] + names[:round_number % len(names)]
-            for program in order:
-                argv, output = argvs[program]
-                for state in STATES:
-                    figures[(size, direction[:3], program, state)].append(in_state(state, args, argv, output))
+            for state in STATES:
+                for program in order:
+                    argv, output = argvs[program]
+                    figures[(size, direction[:3], program, state)].append(
+                        in_state(state, args, argv, output, large=size >= 512))
             if size == sizes[-1] and direction == CASES_512[0]:
                 out = os.path.join(args.work, "out", "memory-state", "out.cp")
                 compare.remove(out)
@@ -199,7 +219,8 @@ def main():
                 compare.remove(out)
 
     print(f"# {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {args.rounds} rounds, idle = {args.idle:g} s "
-          f"of quiet, recycled = right after another process freed 2 GiB of huge pages; medians in ms (all values)")
+          f"of quiet ({args.settle:g} s after a large free), recycled = right after another process freed 2 GiB of "
+          f"huge pages; medians in ms (all values)")
     print("# fresh 1 GiB block (GlobalAlloc, zero-filled)")
     for key, values in blocks.items():
         print(f"block {key:16} {summary(values)}")
@@ -222,7 +243,7 @@ def main():
             continue
         for state in STATES:
             for program in ("floor huge", "floor small", "run chosen"):
-                printed = steps_in_state(state, args, *argvs[program])
+                printed = steps_in_state(state, args, *argvs[program], large=True)
                 print(f"{size} MiB {compare.direction_label(*direction[:3])} {state:9} {program:11} {printed}")
     if args.pass_rounds > 0:
         passes_table(cases, args)
