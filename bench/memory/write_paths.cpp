@@ -1,11 +1,13 @@
 // What writing a large output costs by the way it goes and the pages it
 // comes from: a block of MIB MiB populated in huge or in 4 KiB pages and
 // filled, then written to a new file OUTPUT in one write, straight to the
-// device (O_DIRECT) or through the page cache, and the file removed again.
+// device (O_DIRECT), through the page cache, or through the page cache and
+// flushed (fsync), as a run flushes an output that replaces a file; then the
+// file is removed again.
 // Run it in each memory state (bench/peers/memory_state.py describes them):
 // the page cache's pages are fresh memory too.
 //
-//   write_paths huge|small direct|buffered MIB OUTPUT
+//   write_paths huge|small direct|buffered|flushed MIB OUTPUT
 //
 // Prints the milliseconds of the block and of the write.
 #include <fcntl.h>
@@ -49,10 +51,11 @@ int main(int argc, char** argv) {
     const bool pages_named =
         argc == 5 && (std::strcmp(argv[1], "huge") == 0 || std::strcmp(argv[1], "small") == 0);
     const bool way_named =
-        argc == 5 && (std::strcmp(argv[2], "direct") == 0 || std::strcmp(argv[2], "buffered") == 0);
+        argc == 5 && (std::strcmp(argv[2], "direct") == 0 || std::strcmp(argv[2], "buffered") == 0 ||
+                      std::strcmp(argv[2], "flushed") == 0);
     const std::size_t mib = argc == 5 ? std::strtoull(argv[3], nullptr, 10) : 0;
     if (!pages_named || !way_named || mib == 0) {
-        std::fprintf(stderr, "usage: %s huge|small direct|buffered MIB OUTPUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s huge|small direct|buffered|flushed MIB OUTPUT\n", argv[0]);
         return 2;
     }
     const std::size_t length = ((mib << 20) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
@@ -65,9 +68,10 @@ int main(int argc, char** argv) {
     const double block_ms = ms_since(start);
 
     start = clock_type::now();
-    const int direct = argv[2][0] == 'd' ? O_DIRECT : 0;
+    const int direct = std::strcmp(argv[2], "direct") == 0 ? O_DIRECT : 0;
+    const bool flushed = std::strcmp(argv[2], "flushed") == 0;
     const int fd = open(argv[4], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | direct, 0644);
-    const bool written = fd >= 0 && write_all(fd, block, mib << 20);
+    const bool written = fd >= 0 && write_all(fd, block, mib << 20) && (!flushed || fsync(fd) == 0);
     const bool closed = fd >= 0 && close(fd) == 0;
     const double write_ms = ms_since(start);
     unlink(argv[4]);
