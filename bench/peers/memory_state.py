@@ -19,7 +19,7 @@ come one after another, before its recycled ones. In rounds, this script times:
   - cp of the 512 MiB file, for scale,
 
 and prints the medians (all values in brackets), cpconv's time over the better floor and over the fastest peer
-in each state; then, once in each state, the time of each step of the 512 MiB runs of the floor and of the
+in each state, and the better floor's over the fastest peer (the least that cpconv's can be); then, once in each state, the time of each step of the 512 MiB runs of the floor and of the
 run (run_steps), to show where the time goes; and last, for every 64 MiB case, the four passes of the run
 beside those of the huge-page floor, both recycled, in rounds of their own that alternate the two (the passes
 are the code's own work, which the memory state and the write move least).
@@ -235,8 +235,11 @@ def main():
                 print(f"{state:9} {program:12} {summary(figures[(size, direction[:3], program, state)])}")
             floor = min(median["floor huge"], median["floor small"])
             peer = min(median["iconv"], median["uconv"])
+            # The floor over the fastest peer is the least cpconv's own ratio
+            # to that peer can be while it does the design's memory work.
             print(f"{state:9} cpconv / better floor {median['cpconv'] / floor:.2f}, "
-                  f"cpconv / fastest peer {median['cpconv'] / peer:.2f}")
+                  f"cpconv / fastest peer {median['cpconv'] / peer:.2f}, "
+                  f"better floor / fastest peer {floor / peer:.2f}")
     print("# the steps of one run in each state, ms")
     for size, direction, _, argvs in cases:
         if size < 512:
