@@ -4,9 +4,9 @@
 // from it, makes a sizing pass over the wide block, grows the input block into
 // the output block (its pages move and are cleared, as every block the run
 // takes is zero-filled, and fresh ones are added past them), fills the
-// output from the wide block and writes the output with O_DIRECT, as the run
-// does. The passes only move memory: every byte of their source is read and
-// every byte of their destination written, at the speed of the memory.
+// output from the wide block and writes the output with O_DIRECT (from 4 KiB
+// pages through a buffer in huge pages), as the run does. The passes only move memory: every byte of their
+// source is read and every byte of their destination written, at the speed of the memory.
 //
 // Every fresh block is populated at once in huge pages or in 4 KiB pages, as
 // asked, so that each choice's cost on this machine, in the memory state it
@@ -41,6 +41,7 @@ using raw_blocks::HUGE_PAGE;
 using raw_blocks::map_aligned;
 using raw_blocks::ms_since;
 using raw_blocks::write_all;
+using raw_blocks::write_bounced;
 
 constexpr std::size_t DIRECT_BLOCK = 4096;
 
@@ -130,7 +131,8 @@ bool read_whole(int fd, char* block, std::size_t bytes) {
     return true;
 }
 
-// Whole blocks with O_DIRECT, the rest through the page cache.
+// Whole blocks with O_DIRECT, the rest through the page cache; from 4 KiB
+// pages the blocks go through a buffer in huge pages, as the run's do.
 bool write_output(const char* path, const char* data, std::size_t bytes) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -138,7 +140,9 @@ bool write_output(const char* path, const char* data, std::size_t bytes) {
     }
     const std::size_t direct = bytes / DIRECT_BLOCK * DIRECT_BLOCK;
     const int flags = fcntl(fd, F_GETFL);
-    bool written = fcntl(fd, F_SETFL, flags | O_DIRECT) == 0 && write_all(fd, data, direct);
+    bool written =
+        fcntl(fd, F_SETFL, flags | O_DIRECT) == 0 &&
+        (huge_pages ? write_all(fd, data, direct) : write_bounced(fd, data, direct, 2 * HUGE_PAGE));
     written = written && fcntl(fd, F_SETFL, flags) == 0 && write_all(fd, data + direct, bytes - direct);
     return close(fd) == 0 && written;
 }

@@ -1,6 +1,6 @@
 // What the memory benchmarks share and take straight from the system, apart
 // from the platform layer they measure: mappings on a huge page, whole
-// writes, and the time of a step.
+// writes, a write through a buffer in huge pages, and the time of a step.
 #ifndef CPCONV_BENCH_MEMORY_RAW_BLOCKS_H
 #define CPCONV_BENCH_MEMORY_RAW_BLOCKS_H
 
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace raw_blocks {
 
@@ -50,6 +51,26 @@ inline bool write_all(int fd, const char* data, std::size_t bytes) {
         done += static_cast<std::size_t>(put);
     }
     return true;
+}
+
+// Writes bytes from data to fd a piece at a time through a buffer of
+// bounce_bytes (whole huge pages) in huge pages, populated for it, as the run
+// writes from 4 KiB pages to the device.
+inline bool write_bounced(int fd, const char* data, std::size_t bytes, std::size_t bounce_bytes) {
+    char* const bounce = bounce_bytes == 0 ? nullptr : map_aligned(bounce_bytes);
+    if (bounce == nullptr) {
+        return false;
+    }
+    madvise(bounce, bounce_bytes, MADV_HUGEPAGE);
+    bool written = madvise(bounce, bounce_bytes, MADV_POPULATE_WRITE) == 0;
+    for (std::size_t done = 0; written && done < bytes;) {
+        const std::size_t piece = bytes - done < bounce_bytes ? bytes - done : bounce_bytes;
+        std::memcpy(bounce, data + done, piece);
+        written = write_all(fd, bounce, piece);
+        done += piece;
+    }
+    munmap(bounce, bounce_bytes);
+    return written;
 }
 
 }  // namespace raw_blocks

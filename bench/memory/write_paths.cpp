@@ -2,12 +2,13 @@
 // comes from: a block of MIB MiB populated in huge or in 4 KiB pages and
 // filled, then written to a new file OUTPUT in one write, straight to the
 // device (O_DIRECT), through the page cache, or through the page cache and
-// flushed (fsync), as a run flushes an output that replaces a file; then the
-// file is removed again.
+// flushed (fsync), as a run flushes an output that replaces a file, or
+// straight to the device through a small buffer in huge pages (bounced); then
+// the file is removed again.
 // Run it in each memory state (bench/peers/memory_state.py describes them):
 // the page cache's pages are fresh memory too.
 //
-//   write_paths huge|small direct|buffered|flushed MIB OUTPUT
+//   write_paths huge|small direct|buffered|flushed|bounced[N] MIB OUTPUT
 //
 // Prints the milliseconds of the block and of the write.
 #include <fcntl.h>
@@ -29,6 +30,7 @@ using raw_blocks::clock_type;
 using raw_blocks::HUGE_PAGE;
 using raw_blocks::ms_since;
 using raw_blocks::write_all;
+using raw_blocks::write_bounced;
 
 // length bytes (whole huge pages) on a huge page boundary, populated in the
 // pages asked for and filled with text-like bytes; null when there is no room.
@@ -52,10 +54,14 @@ int main(int argc, char** argv) {
         argc == 5 && (std::strcmp(argv[1], "huge") == 0 || std::strcmp(argv[1], "small") == 0);
     const bool way_named =
         argc == 5 && (std::strcmp(argv[2], "direct") == 0 || std::strcmp(argv[2], "buffered") == 0 ||
-                      std::strcmp(argv[2], "flushed") == 0);
+                      std::strcmp(argv[2], "flushed") == 0 || std::strncmp(argv[2], "bounced", 7) == 0);
     const std::size_t mib = argc == 5 ? std::strtoull(argv[3], nullptr, 10) : 0;
-    if (!pages_named || !way_named || mib == 0) {
-        std::fprintf(stderr, "usage: %s huge|small direct|buffered|flushed MIB OUTPUT\n", argv[0]);
+    // bounced or bouncedN: through a buffer of N MiB (4) in huge pages.
+    const bool bounced = way_named && std::strncmp(argv[2], "bounced", 7) == 0;
+    const std::size_t bounce_mib =
+        bounced && argv[2][7] != '\0' ? std::strtoull(argv[2] + 7, nullptr, 10) : 4;
+    if (!pages_named || !way_named || mib == 0 || bounce_mib == 0) {
+        std::fprintf(stderr, "usage: %s huge|small direct|buffered|flushed|bounced[N] MIB OUTPUT\n", argv[0]);
         return 2;
     }
     const std::size_t length = ((mib << 20) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
@@ -68,10 +74,13 @@ int main(int argc, char** argv) {
     const double block_ms = ms_since(start);
 
     start = clock_type::now();
-    const int direct = std::strcmp(argv[2], "direct") == 0 ? O_DIRECT : 0;
+    const int direct = std::strcmp(argv[2], "direct") == 0 || bounced ? O_DIRECT : 0;
     const bool flushed = std::strcmp(argv[2], "flushed") == 0;
     const int fd = open(argv[4], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | direct, 0644);
-    const bool written = fd >= 0 && write_all(fd, block, mib << 20) && (!flushed || fsync(fd) == 0);
+    const bool written =
+        fd >= 0 &&
+        (bounced ? write_bounced(fd, block, mib << 20, bounce_mib << 20) : write_all(fd, block, mib << 20)) &&
+        (!flushed || fsync(fd) == 0);
     const bool closed = fd >= 0 && close(fd) == 0;
     const double write_ms = ms_since(start);
     unlink(argv[4]);

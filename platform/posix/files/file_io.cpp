@@ -1,12 +1,13 @@
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
+#include <cstddef>
 #include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/files/direct_writes.h"
 #include "platform/posix/files/file_handle.h"
 
 using posix_files::open_file;
@@ -126,46 +127,6 @@ ssize_t write_without_sigpipe(int fd, const char* data, std::size_t count) {
     return put;
 }
 
-// A large write to a regular file goes, in whole 4 KiB blocks, straight from
-// the buffer to the device (O_DIRECT): no copy into the page cache, and the
-// flush that follows has no dirty pages left to write. Smaller writes keep
-// the usual path, where the page cache costs little.
-constexpr DWORD DIRECT_WRITE_MIN = DWORD{16} << 20;
-constexpr DWORD DIRECT_BLOCK = 4096;
-
-// Bytes written directly from the start of buffer; 0 when the write is too
-// small, the buffer or the file position is not on a block boundary, or the
-// file system refuses O_DIRECT. The caller writes the rest as usual, and
-// meets there any error that stopped this.
-DWORD write_direct(const open_file& file, const char* buffer, DWORD count) {
-    // A held descriptor's flags belong to whoever opened it.
-    if (!file.regular || file.held_stream || count < DIRECT_WRITE_MIN ||
-        reinterpret_cast<std::uintptr_t>(buffer) % DIRECT_BLOCK != 0) {
-        return 0;
-    }
-    const off_t position = lseek(file.fd, 0, SEEK_CUR);
-    const int flags = fcntl(file.fd, F_GETFL);
-    if (position < 0 || position % DIRECT_BLOCK != 0 || flags < 0 ||
-        fcntl(file.fd, F_SETFL, flags | O_DIRECT) != 0) {
-        return 0;
-    }
-    const DWORD blocks = count / DIRECT_BLOCK * DIRECT_BLOCK;
-    DWORD done = 0;
-    // A write that ends off a block boundary leaves the rest to the caller.
-    while (done < blocks && done % DIRECT_BLOCK == 0) {
-        const ssize_t put = write(file.fd, buffer + done, blocks - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            break;
-        }
-        done += static_cast<DWORD>(put);
-    }
-    fcntl(file.fd, F_SETFL, flags);
-    return done;
-}
-
 }  // namespace
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -176,7 +137,10 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
         return FALSE;
     }
     const char* buffer = static_cast<const char*>(lpBuffer);
-    DWORD done = write_direct(*file, buffer, nNumberOfBytesToWrite);
+    // A held descriptor's flags belong to whoever opened it.
+    DWORD done = file->regular && !file->held_stream
+                     ? static_cast<DWORD>(posix_files::write_direct(file->fd, buffer, nNumberOfBytesToWrite))
+                     : 0;
     while (done < nNumberOfBytesToWrite) {
         const ssize_t put =
             file->regular ? write(file->fd, buffer + done, nNumberOfBytesToWrite - done)

@@ -23,9 +23,9 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 // 0.33 ms for a huge page while huge pages are cheap, up to 0.8 ms for 2 MiB
 // of 4 KiB pages: page_size_choice.cpp), and it keeps a block wholly in huge
 // pages, so that it grows by huge pages too (an input block grown into the
-// output block) and a direct write from it moves large pieces: from 4 KiB
-// pages the same write takes two to four times as long (design_floor's write
-// step, huge against small). A last part of less than a quarter of a huge
+// output block) and a direct write goes to the device from it as it is, not
+// copied through the buffer that 4 KiB pages go through
+// (files/direct_writes.cpp). A last part of less than a quarter of a huge
 // page is the exception: in 4 KiB pages it costs no more than a whole huge
 // page, and it stays inside the block's huge page mapping, so that the block
 // still grows by huge pages from the next boundary on. It matters where a
@@ -100,23 +100,6 @@ bool populate(void* base, std::size_t length, bool huge, std::size_t* small_from
     }
     madvise(start + done, length - done, MADV_NOHUGEPAGE);
     return populate_now(start + done, length - done);
-}
-
-// An unpopulated mapping of length bytes that starts on a huge page, so that
-// its first whole huge pages can be huge (the kernel aligns only mappings
-// whose length is a multiple of one); null when there is no room.
-void* map_aligned(std::size_t length) {
-    void* raw = mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) {
-        return nullptr;
-    }
-    char* const start = static_cast<char*>(raw);
-    char* const base = start + (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE) % HUGE_PAGE;
-    if (base != start) {
-        munmap(start, static_cast<std::size_t>(base - start));
-    }
-    munmap(base + length, static_cast<std::size_t>(start + length + HUGE_PAGE - (base + length)));
-    return base;
 }
 
 mapping map_fresh(std::size_t length) {
@@ -235,6 +218,20 @@ void drop_spare() {
 
 }  // namespace
 
+void* map_aligned(std::size_t length) {
+    void* raw = mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
+    }
+    char* const start = static_cast<char*>(raw);
+    char* const base = start + (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE) % HUGE_PAGE;
+    if (base != start) {
+        munmap(start, static_cast<std::size_t>(base - start));
+    }
+    munmap(base + length, static_cast<std::size_t>(start + length + HUGE_PAGE - (base + length)));
+    return base;
+}
+
 bool room_for_another() {
     const std::lock_guard<std::mutex> hold(guard);
     return free_slot() != nullptr;
@@ -300,6 +297,18 @@ bool give_back(void* block) {
             }
             slot = {nullptr, 0, 0};
             return true;
+        }
+    }
+    return false;
+}
+
+bool in_huge_pages(const void* at, std::size_t bytes) {
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(at);
+    const std::lock_guard<std::mutex> hold(guard);
+    for (const mapping& slot : in_use) {
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(slot.base);
+        if (slot.base != nullptr && first >= base && first - base < slot.small_from) {
+            return bytes != 0 && bytes <= slot.small_from - (first - base);
         }
     }
     return false;

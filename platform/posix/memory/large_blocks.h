@@ -36,6 +36,17 @@ void* resize(void* block, std::size_t bytes, bool* served);
 // nothing, for any other pointer.
 bool give_back(void* block);
 
+// An unpopulated mapping of length bytes that starts on a huge page, so that
+// its first whole huge pages can be huge (the kernel aligns only mappings
+// whose length is a multiple of one); null when there is no room. munmap
+// gives it back. For memory that needs huge pages of its own.
+void* map_aligned(std::size_t length);
+
+// Whether all bytes from at lie in the huge pages of one block that take
+// returned: a direct write goes to the device in far fewer pieces from them
+// (files/direct_writes.h). False for any other memory, and for no bytes.
+bool in_huge_pages(const void* at, std::size_t bytes);
+
 }  // namespace large_blocks
 
 #endif
