@@ -78,8 +78,9 @@ class LargeWrites : public testing::Test {
         double share = -1;
         const int fd = open(path.c_str(), O_RDONLY);
         void* view = fd >= 0 ? mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+        // mincore tells every page that the range touches, the last one too.
         const std::size_t count = bytes / PAGE;
-        unsigned char* resident = static_cast<unsigned char*>(std::malloc(count));
+        unsigned char* resident = static_cast<unsigned char*>(std::malloc((bytes + PAGE - 1) / PAGE));
         // The residency is taken before the comparison reads the file in.
         if (wrote && closed && view != MAP_FAILED && resident != nullptr &&
             mincore(view, bytes, resident) == 0 && lseek(fd, 0, SEEK_END) == static_cast<off_t>(bytes) &&
