@@ -5,8 +5,9 @@
 // the output block (its pages move and are cleared, as every block the run
 // takes is zero-filled, and fresh ones are added past them), fills the
 // output from the wide block and writes the output with O_DIRECT (from 4 KiB
-// pages through a buffer in huge pages), as the run does. The passes only move memory: every byte of their
-// source is read and every byte of their destination written, at the speed of the memory.
+// pages through a buffer in huge pages), as the run does. The passes only
+// move memory: every byte of their source is read and every byte of their
+// destination written, at the speed of the memory.
 //
 // Every fresh block is populated at once in huge pages or in 4 KiB pages, as
 // asked, so that each choice's cost on this machine, in the memory state it

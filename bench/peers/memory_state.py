@@ -19,8 +19,9 @@ come one after another, before its recycled ones. In rounds, this script times:
   - cp of the 512 MiB file, for scale,
 
 and prints the medians (all values in brackets), cpconv's time over the better floor and over the fastest peer
-in each state, and the better floor's over the fastest peer (the least that cpconv's can be); then, once in each state, the time of each step of the 512 MiB runs of the floor and of the
-run (run_steps), to show where the time goes; and last, for every 64 MiB case, the four passes of the run
+in each state, and the better floor's over the fastest peer (the least that cpconv's can be); then, once in each
+state, the time of each step of the 512 MiB runs of the floor and of the run (run_steps), to show where the time
+goes; and last, for every 64 MiB case, the four passes of the run
 beside those of the huge-page floor, both recycled, in rounds of their own that alternate the two (the passes
 are the code's own work, which the memory state and the write move least).
 
