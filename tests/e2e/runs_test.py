@@ -645,13 +645,22 @@ class InterruptedWrites(Workspace):
                 continue
         return sizes
 
+    @staticmethod
+    def stop_signals_at_their_defaults():
+        """In the run, before it starts: the stop signals end a process. A run keeps a signal that it finds
+        ignored (under nohup, or as a background job of a shell without job control) ignored, and these tests
+        may be started that way themselves."""
+        for stop in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            signal.signal(stop, signal.SIG_DFL)
+
     def interrupt_while_writing(self, signal_number):
         """Stops the run the moment it holds its new file open, checks it is short, then sends the signal.
         Returns the exit status, or None when the run had written its new file whole before it was stopped:
         from then on the replacement goes ahead."""
         process = subprocess.Popen([cpconv_run.BINARY, "CP_1251", "UTF8", "in.txt", "out.txt"], cwd=self.dir,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   start_new_session=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+                                   start_new_session=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"),
+                                   preexec_fn=self.stop_signals_at_their_defaults)
         try:
             deadline = time.monotonic() + 120
             while not self.new_file_sizes(process.pid) and process.poll() is None and time.monotonic() < deadline:
