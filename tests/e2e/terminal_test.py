@@ -550,18 +550,19 @@ class ShellSession(unittest.TestCase):
         # Eight runs end together on one terminal: each box waits for the one
         # before it to be dismissed, so each saves and puts back the modes the
         # shell left, never another box's.
-        for round_number in range(10):
-            with self.subTest(round=round_number):
-                self.start_eight_boxes("; echo $? > xargs-status")
-                for box in range(1, 9):
-                    self.wait_for_boxes(box)
-                    self.tmux("send-keys", "Enter")
-                self.assertEqual(self.wait_for_file("xargs-status"), b"0\n", self.screen())
-                os.remove(self.path("xargs-status"))
-                for n in range(1, 9):
-                    self.assert_converted("q%d.txt.o8" % n)
-                    os.remove(self.path("q%d.txt.o8" % n))
-                self.assert_modes_unchanged()
+        # Ten rounds, ended at the first that fails: after it the terminal is
+        # no longer the one the rounds start from.
+        for round_number in range(1, 11):
+            self.start_eight_boxes("; echo $? > xargs-status")
+            for box in range(1, 9):
+                self.wait_for_boxes(box)
+                self.tmux("send-keys", "Enter")
+            self.assertEqual(self.wait_for_file("xargs-status"), b"0\n", "round %d" % round_number)
+            os.remove(self.path("xargs-status"))
+            for n in range(1, 9):
+                self.assert_converted("q%d.txt.o8" % n)
+                os.remove(self.path("q%d.txt.o8" % n))
+            self.assert_modes_unchanged()
 
     def test_queued_boxes_stop_with_ctrl_z_and_end_with_ctrl_c(self):
         self.start_eight_boxes()
