@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <initializer_list>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -38,24 +39,41 @@ bool real_device(int terminal, dev_t& device) {
     return true;
 }
 
-// Opens the device node of `device` by the name the standard streams know it
+// The node at `name`, open, where it is the device `device`; else -1.
+int open_if_device(const char* name, dev_t device) {
+    const int node = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (node < 0) {
+        return -1;
+    }
+    struct stat status {};
+    if (fstat(node, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == device) {
+        return node;
+    }
+    close(node);
+    return -1;
+}
+
+// Linux numbers pseudo-terminal N as major 136 + N / 256, minor N % 256.
+constexpr unsigned int FIRST_PTS_MAJOR = 136;
+constexpr unsigned int PTS_MAJORS = 8;
+
+// Opens the device node of `device` by the name a standard stream knows it
 // by (xargs -o gives standard input as /dev/tty, but leaves the other two),
-// and only when the node opened is that device.
+// or else, for a pseudo-terminal, by its name in /dev/pts.
 int open_device_node(dev_t device) {
     for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         char name[PATH_MAX];
-        if (ttyname_r(stream, name, sizeof name) != 0) {
-            continue;
+        if (ttyname_r(stream, name, sizeof name) == 0) {
+            const int node = open_if_device(name, device);
+            if (node >= 0) {
+                return node;
+            }
         }
-        const int node = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (node < 0) {
-            continue;
-        }
-        struct stat status {};
-        if (fstat(node, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == device) {
-            return node;
-        }
-        close(node);
+    }
+    if (major(device) >= FIRST_PTS_MAJOR && major(device) < FIRST_PTS_MAJOR + PTS_MAJORS) {
+        const std::string name =
+            "/dev/pts/" + std::to_string((major(device) - FIRST_PTS_MAJOR) * 256 + minor(device));
+        return open_if_device(name.c_str(), device);
     }
     return -1;
 }
