@@ -162,40 +162,36 @@ void put_back_modes(int terminal) {
     }
 }
 
-// Lets `stop_signal` stop the process by its own action and returns once the
-// process is continued, with SIGCONT's handler run by then; at once where the
-// stop is discarded or the signal ignored (an orphaned process group).
-void stop_until_continued(int stop_signal) {
-    sigset_t freed;
-    sigemptyset(&freed);
-    sigaddset(&freed, SIGCONT);
-    sigaddset(&freed, stop_signal);
-    raise(stop_signal);
-    sigprocmask(SIG_UNBLOCK, &freed, nullptr);
-    sigprocmask(SIG_BLOCK, &freed, nullptr);
-}
-
 bool continued_meanwhile() {
     sigset_t pending;
     return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
 }
 
+// Lets `stop_signal` stop the process by its own action and returns once the
+// process is continued, with SIGCONT's handler run by then; at once where the
+// stop is discarded or the signal ignored (an orphaned process group).
+//
+// Also at once where the shell has already sent the job on (fg before this
+// process got here, which runs side by side make likely): a stop raised now
+// would throw that SIGCONT away and leave the process stopped in the
+// foreground for good. Its handler runs then as well, so that the box is
+// drawn again once, not twice.
+void stop_until_continued(int stop_signal) {
+    sigset_t freed;
+    sigemptyset(&freed);
+    sigaddset(&freed, SIGCONT);
+    if (!continued_meanwhile()) {
+        sigaddset(&freed, stop_signal);
+        raise(stop_signal);
+    }
+    sigprocmask(SIG_UNBLOCK, &freed, nullptr);
+    sigprocmask(SIG_BLOCK, &freed, nullptr);
+}
+
 // Ctrl+Z: the terminal goes back to the shell as it was found, then the
-// process stops as it would have without the box. Unless the shell has
-// already sent the job on (fg before this process got here, which runs side
-// by side make likely): a stop raised now would throw that SIGCONT away and
-// leave the process stopped in the foreground for good.
+// process stops as it would have without the box.
 void stop_for_ctrl_z(int terminal) {
     put_back_modes(terminal);
-    if (continued_meanwhile()) {
-        // Its handler runs now, so that the box is drawn again once, not twice.
-        sigset_t continued;
-        sigemptyset(&continued);
-        sigaddset(&continued, SIGCONT);
-        sigprocmask(SIG_UNBLOCK, &continued, nullptr);
-        sigprocmask(SIG_BLOCK, &continued, nullptr);
-        return;
-    }
     struct sigaction ours;
     struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
