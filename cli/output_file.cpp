@@ -135,28 +135,6 @@ bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block,
     return done;
 }
 
-// The path of the open file with its symbolic links resolved, in a block the
-// caller releases, or NULL.
-char* final_path_of(HANDLE file) {
-    // The size asked for counts the terminator on Windows; one byte more
-    // serves also a layer (Wine) whose answer leaves it out.
-    const DWORD needed = GetFinalPathNameByHandleA(file, nullptr, 0, 0);
-    if (needed == 0 || needed == 0xFFFFFFFFu) {
-        return nullptr;
-    }
-    const DWORD capacity = needed + 1;
-    char* path = static_cast<char*>(GlobalAlloc(GMEM_ZEROINIT, capacity));
-    if (path == nullptr) {
-        return nullptr;
-    }
-    const DWORD length = GetFinalPathNameByHandleA(file, path, capacity, 0);
-    if (length == 0 || length >= capacity) {
-        GlobalFree(path);
-        return nullptr;
-    }
-    return path;
-}
-
 }  // namespace
 
 bool write_output_file(const char* path, LPCSTR block, DWORD length) {
@@ -174,12 +152,6 @@ bool write_output_file(const char* path, LPCSTR block, DWORD length) {
         CloseHandle(probe);
         return write_directly(path, block, length);
     }
-    char* target = final_path_of(probe);
     CloseHandle(probe);
-    if (target == nullptr) {
-        return false;
-    }
-    const bool done = replace_with_new_file(target, true, block, length);
-    GlobalFree(target);
-    return done;
+    return replace_with_new_file(path, true, block, length);
 }
