@@ -6,13 +6,16 @@
 // converting a file onto itself would lose the file. So:
 //
 // 1. The output path is opened with no access, only to ask what it names.
-// 2. A regular file: its final path is resolved (so a symbolic link is
-//    followed and the file it points to is replaced, not the link). The bytes
-//    go to a new file beside it, named after it with the process id and a
-//    counter and created with CREATE_NEW (never someone else's file), which
-//    is written, checked for the count, flushed and closed; only then does
-//    ReplaceFileA put it in the place of the old file, with the old file's
-//    permission bits. Any failure deletes the new file and leaves the old.
+// 2. A regular file: the bytes go to a new file beside the path, named after
+//    it with the process id and a counter and created with CREATE_NEW (never
+//    someone else's file), which is written, checked for the count, flushed
+//    and closed; only then does ReplaceFileA put it in the place of the old
+//    file. The platform follows a symbolic link at the path, so the file it
+//    points to is replaced, not the link, and the new file takes over the
+//    old file's access and attributes (on POSIX: mode, owner and group as
+//    far as the system allows, POSIX ACL, extended attributes; never wider:
+//    where that cannot be ensured the replacement fails). Any failure
+//    deletes the new file and leaves the old.
 // 3. Nothing there yet: the same new file beside the path, moved into place
 //    with MoveFileExA; it gets the default permissions (0666 less the umask
 //    on POSIX). It is not flushed first: with no earlier file, a crash can
@@ -20,7 +23,8 @@
 //    more than the conversion itself (64 MiB of Russian text, 1251 to UTF-8:
 //    60-120 ms of flush in a run of about 250 ms, measured with bench/peers).
 //    A dangling symbolic link there is followed by the move (on POSIX), so
-//    the file it names is created, as a shell redirection does.
+//    the file it names is created, as a shell redirection does, also on
+//    another file system.
 // 4. Anything else (a terminal, a pipe, /dev/null, a device) cannot be
 //    renamed over: it is opened with CREATE_ALWAYS and written directly. On
 //    POSIX so is a descriptor the process holds, named as a file
