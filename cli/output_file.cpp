@@ -58,6 +58,9 @@ namespace {
 const DWORD NEW_FILE_ATTEMPTS = 100;
 // Room for ".", a process id, "-", a counter and ".cpconv-new" after the path.
 const std::size_t NEW_FILE_SUFFIX_BYTES = 40;
+// The longest name one folder holds on the common file systems (bytes on
+// Linux, UTF-16 units on Windows: the byte count is the stricter).
+const std::size_t LONGEST_NAME = 255;
 
 // The name of the new file while it is being written. Whoever takes it first
 // owns the file: the run, to put it in place, or delete_new_file, to delete
@@ -95,11 +98,22 @@ bool write_directly(const char* path, LPCSTR block, DWORD length) {
 // Creates a new file named after `target`; its name goes to `new_name`. It is
 // shared for deletion only, so that delete_new_file can delete it while it is
 // open.
+// Where the output's own name leaves no room for the suffix within the
+// longest name a folder can hold, the new file's name is the suffix alone.
 HANDLE create_beside(const char* target, char* new_name, std::size_t new_name_bytes) {
     const DWORD process = GetCurrentProcessId();
+    const char* last_name = target;
+    for (const char* at = target; *at != '\0'; ++at) {
+        if (*at == '/' || *at == '\\') {
+            last_name = at + 1;
+        }
+    }
+    const bool fits = std::strlen(last_name) + NEW_FILE_SUFFIX_BYTES <= LONGEST_NAME;
+    const int folder_length = static_cast<int>(last_name - target);
     for (DWORD attempt = 0; attempt < NEW_FILE_ATTEMPTS; ++attempt) {
-        std::snprintf(new_name, new_name_bytes, "%s.%lu-%lu.cpconv-new", target,
-                      static_cast<unsigned long>(process), static_cast<unsigned long>(attempt));
+        std::snprintf(new_name, new_name_bytes, "%.*s%s.%lu-%lu.cpconv-new", folder_length, target,
+                      fits ? last_name : "", static_cast<unsigned long>(process),
+                      static_cast<unsigned long>(attempt));
         HANDLE file = CreateFileA(new_name, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,12 @@ int on_the_folders_file_system(int unnamed, int folder, bool durable) {
     }
     const int copy = posix_files::open_unnamed_in(folder, O_WRONLY | O_CLOEXEC);
     bool copied = copy >= 0;
+    // As for WriteFile, a file-size limit makes the copy fail, not the run end.
+    struct sigaction size_limit_action;
+    struct sigaction ignore_action = {};
+    ignore_action.sa_handler = SIG_IGN;
+    sigemptyset(&ignore_action.sa_mask);
+    sigaction(SIGXFSZ, &ignore_action, &size_limit_action);
     for (off_t at = 0; copied && at < file.st_size;) {
         const ssize_t sent = sendfile(copy, from, &at, static_cast<std::size_t>(file.st_size - at));
         copied = sent > 0 || (sent < 0 && errno == EINTR);
@@ -75,6 +82,7 @@ int on_the_folders_file_system(int unnamed, int folder, bool durable) {
     }
     copied = copied && (!durable || fsync(copy) == 0);
     const int error = errno;
+    sigaction(SIGXFSZ, &size_limit_action, nullptr);
     close(from);
     if (!copied && copy >= 0) {
         close(copy);
@@ -148,36 +156,6 @@ bool writable_place(const char* path, place* found) {
 }
 
 }  // namespace
-
-DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags) {
-    posix_files::open_file* file = posix_files::file_of(hFile);
-    if (file == nullptr) {
-        return 0;
-    }
-    if (dwFlags != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    // The descriptor's entry under /proc names the file it refers to, with
-    // every symbolic link of the path it was opened by resolved.
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file->fd);
-    char path[PATH_MAX];
-    const ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length <= 0 || path[0] != '/') {
-        SetLastError(length < 0 ? posix_files::error_from_errno(errno, ERROR_NOT_SUPPORTED)
-                                : ERROR_NOT_SUPPORTED);
-        return 0;
-    }
-    const auto needed = static_cast<DWORD>(length);
-    if (lpszFilePath == nullptr || cchFilePath <= needed) {
-        return needed + 1;
-    }
-    std::memcpy(lpszFilePath, path, needed);
-    lpszFilePath[needed] = '\0';
-    SetLastError(ERROR_SUCCESS);
-    return needed;
-}
 
 BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
                          DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved) {

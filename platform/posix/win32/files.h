@@ -10,12 +10,12 @@
 #include "platform/posix/win32/types.h"
 
 // dwDesiredAccess: GENERIC_READ, GENERIC_WRITE, both, or 0 (the handle can
-// only be asked about the file: GetFileType, GetFileSize,
-// GetFinalPathNameByHandleA). dwCreationDisposition: CREATE_NEW,
-// CREATE_ALWAYS or OPEN_EXISTING. New files get 0666 less the umask. A
-// directory never opens. Opened for writing or with no data access, a name
-// is followed as files/path_walk.h says (a link or file planted in a shared
-// sticky folder is refused); opened only for reading, as the system does.
+// only be asked about the file: GetFileType, GetFileSize).
+// dwCreationDisposition: CREATE_NEW, CREATE_ALWAYS or OPEN_EXISTING. New
+// files get 0666 less the umask. A directory never opens. Opened for
+// writing or with no data access, a name is followed as files/path_walk.h
+// says (a link or file planted in a shared sticky folder is refused);
+// opened only for reading, as the system does.
 // Returns INVALID_HANDLE_VALUE when the file cannot be opened, is locked by
 // another handle (ERROR_SHARING_VIOLATION), or CREATE_NEW finds it existing.
 //
@@ -67,12 +67,6 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 // reports an error on closing (the written data may be lost); the handle is
 // gone anyway.
 BOOL WINAPI CloseHandle(HANDLE hObject);
-
-// The absolute path of the open file with every symbolic link resolved. With
-// a buffer of cchFilePath bytes that holds it, copies it with its terminator
-// and returns its length without the terminator; otherwise returns the size
-// the buffer needs, terminator included. 0 on failure. dwFlags must be 0.
-DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
 
 // Renames lpReplacementFileName over the existing file lpReplacedFileName,
 // reached through any symbolic links (files/path_walk.h), giving it first the
