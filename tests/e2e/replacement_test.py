@@ -194,15 +194,19 @@ class PlantedNames(Folder):
         self.assertEqual(self.read(self.victim), CONVERTED)
 
     def test_a_name_swapped_while_the_run_converts_never_leads_outside(self):
-        # The planter swaps `race` between a link to the victim and a file of its own, as fast as it can.
+        # The planter swaps `race` between a link to the victim and a file of its own, as fast as it can; the
+        # name is always there, always the planter's, and each run is refused whatever it finds.
+        race = os.path.join(self.shared, "race")
+        shell_as(PLANTER, "echo x > race", self.shared)
         racer = subprocess.Popen(
             ["sh", "-c", "while :; do ln -sfn '%s' l; mv -fT l race; echo x > f; mv -fT f race; done" % self.victim],
             cwd=self.shared, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             user=self.planter, group=pwd.getpwnam(PLANTER).pw_gid)
         try:
             for _ in range(40):
-                run(["DOS", "UTF8", "in.txt", "race"], cwd=self.shared)
+                self.assertFailed(run(["DOS", "UTF8", "in.txt", "race"], cwd=self.shared))
                 self.assertEqual(self.read(self.victim), b"root's own")
+                self.assertEqual(os.lstat(race).st_uid, self.planter)
         finally:
             racer.kill()
             racer.wait()
@@ -290,6 +294,24 @@ class KeptAccess(Folder):
         self.assertIn("user:nobody:r--", acl)
         self.assertIn("group::---", acl)
         self.assertEqual(stat.S_IMODE(os.stat(os.path.join(folder, "p")).st_mode), 0o640)  # the mask's bits
+
+
+    def test_a_folders_default_acl_does_not_reach_a_replacement(self):
+        # A new file in a folder with a default ACL gets that ACL; a replacement gets only the old file's.
+        folder = self.folder()
+        subprocess.run(["setfacl", "-d", "-m", "u:nobody:rwx", folder], check=True)
+        self.put(os.path.join(folder, "in.txt"), TEXT)
+        for acl in (None, "u:daemon:r"):
+            with self.subTest(acl=acl):
+                out = os.path.join(folder, "out")
+                self.put(out, b"old", mode=0o640)
+                subprocess.run(["setfacl", "-b", out], check=True)
+                if acl is not None:
+                    subprocess.run(["setfacl", "-m", acl, out], check=True)
+                before = access_of(out)
+                self.assertCompleted(run(["DOS", "UTF8", "in.txt", "out"], cwd=folder))
+                self.assertEqual(access_of(out), before)
+                os.unlink(out)
 
 
 class PathsAsTheShellTakesThem(Folder):
