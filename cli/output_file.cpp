@@ -10,8 +10,9 @@
 //    it with the process id and a counter and created with CREATE_NEW (never
 //    someone else's file), which is written, checked for the count, flushed
 //    and closed; only then does ReplaceFileA put it in the place of the old
-//    file. The platform follows a symbolic link at the path, so the file it
-//    points to is replaced, not the link, and the new file takes over the
+//    file. A symbolic link at the path is followed (by the POSIX layer on
+//    folders it holds open; on Windows the probe's final path is replaced),
+//    so the file it points to is replaced, not the link, and the new file takes over the
 //    old file's access and attributes (on POSIX: mode, owner and group as
 //    far as the system allows, POSIX ACL, extended attributes; never wider:
 //    where that cannot be ensured the replacement fails). Any failure
@@ -44,7 +45,7 @@
 // replacement goes ahead as the system does it.
 //
 // Only Win32 calls are used, with their documented meaning, so the same code
-// builds for Windows.
+// builds for Windows; only the name given to ReplaceFileA differs (below).
 #include "cli/output_file.h"
 
 #include <atomic>
@@ -153,6 +154,34 @@ bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block,
     return done;
 }
 
+#ifdef _WIN32
+// Windows' ReplaceFile takes the full path of the file itself: there the
+// probe's final path, every link resolved, is what is replaced. The POSIX
+// layer takes the name as given and follows its links on folders it holds
+// open, so that no name is walked twice and no folder is too deep.
+// The path of the open file with its symbolic links resolved, in a block the
+// caller releases, or NULL.
+char* final_path_of(HANDLE file) {
+    // The size asked for counts the terminator on Windows; one byte more
+    // serves also a layer (Wine) whose answer leaves it out.
+    const DWORD needed = GetFinalPathNameByHandleA(file, nullptr, 0, 0);
+    if (needed == 0 || needed == 0xFFFFFFFFu) {
+        return nullptr;
+    }
+    const DWORD capacity = needed + 1;
+    char* path = static_cast<char*>(GlobalAlloc(GMEM_ZEROINIT, capacity));
+    if (path == nullptr) {
+        return nullptr;
+    }
+    const DWORD length = GetFinalPathNameByHandleA(file, path, capacity, 0);
+    if (length == 0 || length >= capacity) {
+        GlobalFree(path);
+        return nullptr;
+    }
+    return path;
+}
+#endif
+
 }  // namespace
 
 bool write_output_file(const char* path, LPCSTR block, DWORD length) {
@@ -170,6 +199,17 @@ bool write_output_file(const char* path, LPCSTR block, DWORD length) {
         CloseHandle(probe);
         return write_directly(path, block, length);
     }
+#ifdef _WIN32
+    char* target = final_path_of(probe);
+    CloseHandle(probe);
+    if (target == nullptr) {
+        return false;
+    }
+    const bool done = replace_with_new_file(target, true, block, length);
+    GlobalFree(target);
+    return done;
+#else
     CloseHandle(probe);
     return replace_with_new_file(path, true, block, length);
+#endif
 }
