@@ -168,6 +168,11 @@ class PlantedNames(Folder):
         self.assertEqual((self.read(out), os.stat(out).st_uid), (b"planted\n", self.planter))
         self.assertEqual(sorted(os.listdir(self.shared)), ["in.txt", "out"])
         os.unlink(out)
+        # A planted FIFO is not written either (as fs.protected_fifos), and the run does not wait on it.
+        shell_as(PLANTER, "mkfifo -m 666 out", self.shared)
+        self.assertFailed(run(["DOS", "UTF8", "in.txt", "out"], cwd=self.shared))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(out).st_mode))
+        os.unlink(out)
 
     def test_refused_whatever_the_machine_says(self):
         if not protections_settable():
