@@ -155,6 +155,20 @@ bool writable_place(const char* path, place* found) {
     return true;
 }
 
+// Whether a name that appeared at `found` since it was looked at may be
+// renamed over, by the same rules as one that was there.
+bool appeared_replaceable(place* found) {
+    if (fstatat(found->folder, found->leaf, &found->info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    found->exists = true;
+    if (S_ISDIR(found->info.st_mode) || posix_files::existing_file_refused(*found)) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
@@ -176,15 +190,24 @@ BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName
         SetLastError(target.found.exists ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    // Replacing must not get round what writing the file in place would
-    // refuse: a file the user may not write stays, and so does one that
-    // another handle holds with share mode 0.
-    if (faccessat(target.found.folder, target.found.leaf, W_OK, 0) != 0) {
-        return posix_files::fail_from_errno(ERROR_ACCESS_DENIED);
-    }
     bool lockable = false;
     const int replaced = open_replaced(target.found, &lockable);
     if (replaced < 0) {
+        return posix_files::fail_from_errno(ERROR_ACCESS_DENIED);
+    }
+    // Replacing must not get round what writing the file in place would
+    // refuse: a file the user may not write stays, and so does one that
+    // another handle holds with share mode 0. The file asked about is the
+    // one open, by its entry under /proc where there is one.
+    char own_entry[40];
+    std::snprintf(own_entry, sizeof own_entry, "/proc/self/fd/%d", replaced);
+    const bool writable =
+        access(own_entry, W_OK) == 0 ||
+        (errno == ENOENT && faccessat(target.found.folder, target.found.leaf, W_OK, 0) == 0);
+    if (!writable) {
+        const int error = errno;
+        close(replaced);
+        errno = error;
         return posix_files::fail_from_errno(ERROR_ACCESS_DENIED);
     }
     if (lockable && flock(replaced, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -280,7 +303,8 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         const bool placed =
             fd >= 0 && !exists && posix_files::link_unnamed_at(fd, target.found.folder, target.found.leaf);
         const bool over_a_file =
-            fd >= 0 && (exists || (!placed && errno == EEXIST && (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0));
+            fd >= 0 && (exists || (!placed && errno == EEXIST && (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0 &&
+                                   appeared_replaceable(&target.found)));
         const bool named = placed || (over_a_file && link_over(fd, target.found.folder, target.found.leaf));
         const int error = errno;
         if (fd >= 0 && fd != unnamed) {
