@@ -9,9 +9,11 @@ import grp
 import os
 import pwd
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 
 import cpconv_run
@@ -75,6 +77,18 @@ def shell_as(user, command, cwd):
     uid, gid, groups = identity(user)
     return subprocess.run(["sh", "-c", command], cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
                           user=uid, group=gid, extra_groups=groups).returncode
+
+
+def stop_group(process):
+    """Kills a process started in a session of its own with all it started, and waits until none is left."""
+    os.killpg(process.pid, signal.SIGKILL)
+    process.wait()
+    for _ in range(500):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            return
+        time.sleep(0.01)
 
 
 def access_of(path):
@@ -205,7 +219,7 @@ class PlantedNames(Folder):
         shell_as(PLANTER, "echo x > race", self.shared)
         racer = subprocess.Popen(
             ["sh", "-c", "while :; do ln -sfn '%s' l; mv -fT l race; echo x > f; mv -fT f race; done" % self.victim],
-            cwd=self.shared, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            cwd=self.shared, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
             user=self.planter, group=pwd.getpwnam(PLANTER).pw_gid)
         try:
             for _ in range(40):
@@ -213,8 +227,7 @@ class PlantedNames(Folder):
                 self.assertEqual(self.read(self.victim), b"root's own")
                 self.assertEqual(os.lstat(race).st_uid, self.planter)
         finally:
-            racer.kill()
-            racer.wait()
+            stop_group(racer)
         self.assertEqual(os.listdir(self.outside), ["victim.txt"])
 
 
