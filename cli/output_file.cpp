@@ -6,13 +6,17 @@
 // converting a file onto itself would lose the file. So:
 //
 // 1. The output path is opened with no access, only to ask what it names.
-// 2. A regular file: its final path is resolved (so a symbolic link is
-//    followed and the file it points to is replaced, not the link). The bytes
-//    go to a new file beside it, named after it with the process id and a
-//    counter and created with CREATE_NEW (never someone else's file), which
-//    is written, checked for the count, flushed and closed; only then does
-//    ReplaceFileA put it in the place of the old file, with the old file's
-//    permission bits. Any failure deletes the new file and leaves the old.
+// 2. A regular file: the bytes go to a new file beside the path, named after
+//    it with the process id and a counter and created with CREATE_NEW (never
+//    someone else's file), which is written, checked for the count, flushed
+//    and closed; only then does ReplaceFileA put it in the place of the old
+//    file. A symbolic link at the path is followed (by the POSIX layer on
+//    folders it holds open; on Windows the probe's final path is replaced),
+//    so the file it points to is replaced, not the link, and the new file takes over the
+//    old file's access and attributes (on POSIX: mode, owner and group as
+//    far as the system allows, POSIX ACL, extended attributes; never wider:
+//    where that cannot be ensured the replacement fails). Any failure
+//    deletes the new file and leaves the old.
 // 3. Nothing there yet: the same new file beside the path, moved into place
 //    with MoveFileExA; it gets the default permissions (0666 less the umask
 //    on POSIX). It is not flushed first: with no earlier file, a crash can
@@ -20,7 +24,8 @@
 //    more than the conversion itself (64 MiB of Russian text, 1251 to UTF-8:
 //    60-120 ms of flush in a run of about 250 ms, measured with bench/peers).
 //    A dangling symbolic link there is followed by the move (on POSIX), so
-//    the file it names is created, as a shell redirection does.
+//    the file it names is created, as a shell redirection does, also on
+//    another file system.
 // 4. Anything else (a terminal, a pipe, /dev/null, a device) cannot be
 //    renamed over: it is opened with CREATE_ALWAYS and written directly. On
 //    POSIX so is a descriptor the process holds, named as a file
@@ -40,7 +45,7 @@
 // replacement goes ahead as the system does it.
 //
 // Only Win32 calls are used, with their documented meaning, so the same code
-// builds for Windows.
+// builds for Windows; only the name given to ReplaceFileA differs (below).
 #include "cli/output_file.h"
 
 #include <atomic>
@@ -54,6 +59,9 @@ namespace {
 const DWORD NEW_FILE_ATTEMPTS = 100;
 // Room for ".", a process id, "-", a counter and ".cpconv-new" after the path.
 const std::size_t NEW_FILE_SUFFIX_BYTES = 40;
+// The longest name one folder holds on the common file systems (bytes on
+// Linux, UTF-16 units on Windows: the byte count is the stricter).
+const std::size_t LONGEST_NAME = 255;
 
 // The name of the new file while it is being written. Whoever takes it first
 // owns the file: the run, to put it in place, or delete_new_file, to delete
@@ -91,11 +99,22 @@ bool write_directly(const char* path, LPCSTR block, DWORD length) {
 // Creates a new file named after `target`; its name goes to `new_name`. It is
 // shared for deletion only, so that delete_new_file can delete it while it is
 // open.
+// Where the output's own name leaves no room for the suffix within the
+// longest name a folder can hold, the new file's name is the suffix alone.
 HANDLE create_beside(const char* target, char* new_name, std::size_t new_name_bytes) {
     const DWORD process = GetCurrentProcessId();
+    const char* last_name = target;
+    for (const char* at = target; *at != '\0'; ++at) {
+        if (*at == '/' || *at == '\\') {
+            last_name = at + 1;
+        }
+    }
+    const bool fits = std::strlen(last_name) + NEW_FILE_SUFFIX_BYTES <= LONGEST_NAME;
+    const int folder_length = static_cast<int>(last_name - target);
     for (DWORD attempt = 0; attempt < NEW_FILE_ATTEMPTS; ++attempt) {
-        std::snprintf(new_name, new_name_bytes, "%s.%lu-%lu.cpconv-new", target,
-                      static_cast<unsigned long>(process), static_cast<unsigned long>(attempt));
+        std::snprintf(new_name, new_name_bytes, "%.*s%s.%lu-%lu.cpconv-new", folder_length, target,
+                      fits ? last_name : "", static_cast<unsigned long>(process),
+                      static_cast<unsigned long>(attempt));
         HANDLE file = CreateFileA(new_name, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -135,6 +154,11 @@ bool replace_with_new_file(const char* target, bool target_exists, LPCSTR block,
     return done;
 }
 
+#ifdef _WIN32
+// Windows' ReplaceFile takes the full path of the file itself: there the
+// probe's final path, every link resolved, is what is replaced. The POSIX
+// layer takes the name as given and follows its links on folders it holds
+// open, so that no name is walked twice and no folder is too deep.
 // The path of the open file with its symbolic links resolved, in a block the
 // caller releases, or NULL.
 char* final_path_of(HANDLE file) {
@@ -156,6 +180,7 @@ char* final_path_of(HANDLE file) {
     }
     return path;
 }
+#endif
 
 }  // namespace
 
@@ -174,6 +199,7 @@ bool write_output_file(const char* path, LPCSTR block, DWORD length) {
         CloseHandle(probe);
         return write_directly(path, block, length);
     }
+#ifdef _WIN32
     char* target = final_path_of(probe);
     CloseHandle(probe);
     if (target == nullptr) {
@@ -182,4 +208,8 @@ bool write_output_file(const char* path, LPCSTR block, DWORD length) {
     const bool done = replace_with_new_file(target, true, block, length);
     GlobalFree(target);
     return done;
+#else
+    CloseHandle(probe);
+    return replace_with_new_file(path, true, block, length);
+#endif
 }

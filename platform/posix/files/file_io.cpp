@@ -129,6 +129,11 @@ ssize_t write_without_sigpipe(int fd, const char* data, std::size_t count) {
 
 }  // namespace
 
+namespace {
+BOOL write_all(open_file* file, const char* buffer, DWORD nNumberOfBytesToWrite,
+               LPDWORD lpNumberOfBytesWritten);
+}  // namespace
+
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
     open_file* file =
@@ -137,6 +142,24 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
         return FALSE;
     }
     const char* buffer = static_cast<const char*>(lpBuffer);
+    // A file-size limit is an error like any other: with SIGXFSZ ignored
+    // for the write, the write fails with EFBIG instead of ending the run.
+    struct sigaction size_limit_action;
+    struct sigaction ignore_action = {};
+    ignore_action.sa_handler = SIG_IGN;
+    sigemptyset(&ignore_action.sa_mask);
+    sigaction(SIGXFSZ, &ignore_action, &size_limit_action);
+    const BOOL written = write_all(file, buffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
+    const DWORD error = GetLastError();
+    sigaction(SIGXFSZ, &size_limit_action, nullptr);
+    SetLastError(error);
+    return written;
+}
+
+namespace {
+
+BOOL write_all(open_file* file, const char* buffer, DWORD nNumberOfBytesToWrite,
+               LPDWORD lpNumberOfBytesWritten) {
     // A held descriptor's flags belong to whoever opened it.
     DWORD done = file->regular && !file->held_stream
                      ? static_cast<DWORD>(posix_files::write_direct(file->fd, buffer, nNumberOfBytesToWrite))
@@ -165,6 +188,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
+
+}  // namespace
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     open_file* file = posix_files::file_of(hFile);

@@ -8,6 +8,7 @@
 
 #include "platform/posix/files/file_handle.h"
 #include "platform/posix/files/held_descriptors.h"
+#include "platform/posix/files/path_walk.h"
 #include "platform/posix/files/unnamed_files.h"
 
 using posix_files::open_file;
@@ -90,6 +91,45 @@ HANDLE open_held(int held, DWORD access, DWORD disposition) {
     return handle_for(fd, S_ISREG(info.st_mode), true, -1);
 }
 
+int open_to_read(LPCSTR name, int flags) {
+    int fd;
+    do {
+        fd = open(name, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opened to be written, or asked about before it is replaced, a name is
+// followed as files/path_walk.h says: a link or existing file planted in a
+// shared sticky folder is refused, and the file is opened in the folder that
+// was checked, never through a link swapped in meanwhile.
+int open_to_write(LPCSTR name, int flags) {
+    posix_files::place found;
+    if (!posix_files::find_place(name, &found)) {
+        return -1;
+    }
+    int fd = -1;
+    if (posix_files::existing_file_refused(found)) {
+        errno = EACCES;
+    } else if (!found.exists && (flags & O_CREAT) == 0) {
+        errno = ENOENT;
+    } else {
+        do {
+            fd = openat(found.folder, found.leaf, flags | O_NOFOLLOW, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
+    struct stat info;
+    if (fd >= 0 && (flags & O_PATH) != 0 && (fstat(fd, &info) != 0 || S_ISLNK(info.st_mode))) {
+        close(fd);  // a link swapped in since the name was checked
+        fd = -1;
+        errno = ELOOP;
+    }
+    const int error = errno;
+    posix_files::close_place(&found);
+    errno = error;
+    return fd;
+}
+
 // A new file that gets its name only when it is complete, or
 // INVALID_HANDLE_VALUE with `refused` set when the file system cannot make
 // one.
@@ -139,10 +179,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
             return unnamed;
         }
     }
-    int fd;
-    do {
-        fd = open(lpFileName, flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd =
+        dwDesiredAccess == GENERIC_READ ? open_to_read(lpFileName, flags) : open_to_write(lpFileName, flags);
     if (fd < 0) {
         return fail_open(-1, posix_files::error_from_errno(errno, ERROR_ACCESS_DENIED));
     }

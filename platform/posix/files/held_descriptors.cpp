@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/files/link_targets.h"
+#include "platform/posix/files/path_walk.h"
 
 namespace posix_files {
 
@@ -85,9 +85,13 @@ int held_descriptor_named(const char* path) {
     long long descriptor = descriptor_spelled(path);
     char target[PATH_MAX];
     struct stat info;
+    place found;
     if (descriptor < 0 && lstat(path, &info) == 0 && S_ISLNK(info.st_mode) &&
-        follow_links(path, target, sizeof target, names_a_descriptor)) {
-        descriptor = descriptor_spelled(target);
+        find_place(path, &found, names_a_descriptor, target)) {
+        if (found.folder < 0) {
+            descriptor = descriptor_spelled(target);
+        }
+        close_place(&found);
     }
     if (descriptor < 0 || fcntl(static_cast<int>(descriptor), F_GETFD) < 0) {
         return -1;

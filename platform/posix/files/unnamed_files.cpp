@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/files/path_parts.h"
+#include "platform/posix/files/path_walk.h"
 
 namespace posix_files {
 
@@ -74,18 +74,23 @@ void name_all_at_exit() {
 }  // namespace
 
 int create_unnamed(const char* name, int flags, int* record_number) {
+    if (std::strlen(name) >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    char leaf[PATH_MAX];
+    const int folder = open_folder(name, leaf);
+    if (folder < 0) {
+        return -1;
+    }
     struct stat existing;
     // As with O_EXCL, a symbolic link at the name, dangling or not, is there.
-    if (lstat(name, &existing) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    if (errno != ENOENT) {
-        return -1;
-    }
-    char directory[PATH_MAX];
-    if (!directory_of(name, directory, sizeof directory) || std::strlen(name) >= PATH_MAX) {
-        errno = ENAMETOOLONG;
+    // A name too long to be there is no obstacle: the file has none yet.
+    const bool there = fstatat(folder, leaf, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there || (errno != ENOENT && errno != ENAMETOOLONG)) {
+        const int error = there ? EEXIST : errno;
+        close(folder);
+        errno = error;
         return -1;
     }
     unnamed_record* record = nullptr;
@@ -96,19 +101,16 @@ int create_unnamed(const char* name, int flags, int* record_number) {
         }
     }
     if (record == nullptr) {
+        close(folder);
         errno = EOPNOTSUPP;
         return -1;
     }
     static const bool exit_hook = std::atexit(name_all_at_exit) == 0;
     (void)exit_hook;
-    // Without O_EXCL, so that the file can be linked.
-    const int unnamed_flags = (flags & (O_ACCMODE | O_CLOEXEC | O_NOCTTY)) | O_TMPFILE;
-    int fd;
-    do {
-        fd = open(directory, unnamed_flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_unnamed_in(folder, flags);
+    const int error = errno;
+    close(folder);
     if (fd < 0) {
-        const int error = refused_by_file_system(errno) ? EOPNOTSUPP : errno;
         record->state.store(FREE);
         errno = error;
         return -1;
@@ -117,6 +119,19 @@ int create_unnamed(const char* name, int flags, int* record_number) {
     record->fd = fd;
     record->state.store(OPEN);
     *record_number = static_cast<int>(record - g_records);
+    return fd;
+}
+
+int open_unnamed_in(int folder, int flags) {
+    // Without O_EXCL, so that the file can be linked.
+    const int unnamed_flags = (flags & (O_ACCMODE | O_CLOEXEC | O_NOCTTY)) | O_TMPFILE;
+    int fd;
+    do {
+        fd = openat(folder, ".", unnamed_flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && refused_by_file_system(errno)) {
+        errno = EOPNOTSUPP;
+    }
     return fd;
 }
 
@@ -152,14 +167,18 @@ void hand_back(const char* name, int fd) {
 }
 
 bool link_unnamed(int fd, const char* link_name) {
+    return link_unnamed_at(fd, AT_FDCWD, link_name);
+}
+
+bool link_unnamed_at(int fd, int folder, const char* leaf) {
     char own_entry[40];
     std::snprintf(own_entry, sizeof own_entry, "/proc/self/fd/%d", fd);
-    if (linkat(AT_FDCWD, own_entry, AT_FDCWD, link_name, AT_SYMLINK_FOLLOW) == 0) {
+    if (linkat(AT_FDCWD, own_entry, folder, leaf, AT_SYMLINK_FOLLOW) == 0) {
         return true;
     }
     // Without /proc only a process allowed to reach any file by its
     // descriptor (CAP_DAC_READ_SEARCH) can link one.
-    return errno == ENOENT && linkat(fd, "", AT_FDCWD, link_name, AT_EMPTY_PATH) == 0;
+    return errno == ENOENT && linkat(fd, "", folder, leaf, AT_EMPTY_PATH) == 0;
 }
 
 bool name_now(const char* name) {

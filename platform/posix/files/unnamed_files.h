@@ -25,6 +25,11 @@ namespace posix_files {
 // are those of creating a file there.
 int create_unnamed(const char* name, int flags, int* record);
 
+// Opens a new unnamed file in the folder held open as `folder`, for the
+// access in `flags`, mode 0666 less the umask; not recorded. -1 with errno
+// set (EOPNOTSUPP when the file system cannot make one).
+int open_unnamed_in(int folder, int flags);
+
 // The handle of the record's file is being closed: true when the file waits
 // on, its descriptor now the record's; false when its name was dropped
 // meanwhile, and the caller closes the descriptor.
@@ -40,6 +45,10 @@ void hand_back(const char* name, int fd);
 // Links a descriptor that take_unnamed returned as `link_name`; false, with
 // errno set, when that fails (EEXIST when the name is taken).
 bool link_unnamed(int fd, const char* link_name);
+
+// Links a descriptor that take_unnamed returned as `leaf` in the folder
+// held open as `folder` (AT_FDCWD: `leaf` is a path); as link_unnamed.
+bool link_unnamed_at(int fd, int folder, const char* leaf);
 
 // Links the closed unnamed file recorded under `name`, if there is one,
 // under that name. False, with errno set, only when that fails.

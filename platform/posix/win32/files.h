@@ -10,10 +10,12 @@
 #include "platform/posix/win32/types.h"
 
 // dwDesiredAccess: GENERIC_READ, GENERIC_WRITE, both, or 0 (the handle can
-// only be asked about the file: GetFileType, GetFileSize,
-// GetFinalPathNameByHandleA). dwCreationDisposition: CREATE_NEW,
-// CREATE_ALWAYS or OPEN_EXISTING. New files get 0666 less the umask. A
-// directory never opens.
+// only be asked about the file: GetFileType, GetFileSize).
+// dwCreationDisposition: CREATE_NEW, CREATE_ALWAYS or OPEN_EXISTING. New
+// files get 0666 less the umask. A directory never opens. Opened for
+// writing or with no data access, a name is followed as files/path_walk.h
+// says (a link or file planted in a shared sticky folder is refused);
+// opened only for reading, as the system does.
 // Returns INVALID_HANDLE_VALUE when the file cannot be opened, is locked by
 // another handle (ERROR_SHARING_VIOLATION), or CREATE_NEW finds it existing.
 //
@@ -66,16 +68,14 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 // gone anyway.
 BOOL WINAPI CloseHandle(HANDLE hObject);
 
-// The absolute path of the open file with every symbolic link resolved. With
-// a buffer of cchFilePath bytes that holds it, copies it with its terminator
-// and returns its length without the terminator; otherwise returns the size
-// the buffer needs, terminator included. 0 on failure. dwFlags must be 0.
-DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
-
 // Renames lpReplacementFileName over the existing file lpReplacedFileName,
-// giving it the replaced file's permission bits (and owner, where allowed).
+// reached through any symbolic links (files/path_walk.h), giving it first the
+// replaced file's access and attributes (files/replacement_access.h).
 // Fails without changing anything when the replaced file is missing, is not
-// a regular file, may not be written, or is locked by another handle.
+// a regular file, may not be written, is locked by another handle, was
+// planted by another user in a shared sticky folder, or when its access
+// cannot be carried over without widening it. A replacement on another file
+// system (the link's target is there) is copied into the target's folder.
 // The rename is made durable before it returns, whatever dwReplaceFlags
 // says. lpBackupFileName, lpExclude and lpReserved must be null.
 BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
@@ -83,7 +83,8 @@ BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName
 
 // Renames a file. A symbolic link at the new name is followed, also when it
 // dangles: the file takes the name the link leads to (a loop fails with
-// ERROR_PATH_NOT_FOUND; a name on another file system fails too). Without
+// ERROR_PATH_NOT_FOUND; an unnamed file is copied onto another file system,
+// a named one fails; links are followed as files/path_walk.h says). Without
 // MOVEFILE_REPLACE_EXISTING it fails when that name exists. A directory, or a
 // link to one, is never replaced.
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
