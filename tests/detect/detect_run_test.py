@@ -94,14 +94,17 @@ class ProgramCases(unittest.TestCase):
     English locale."""
 
     def test_the_table_in_each_locale(self):
+        missing = [name for name in TABLE_LOCALES if not locale_works(name)]
         for name in TABLE_LOCALES:
-            if not locale_works(name):
-                self.fail("the locale %s is missing: generate it (locale-gen) to run this test" % name)
+            if name in missing:
+                continue
             env = dict(os.environ, LC_ALL=name)
             for case in program_cases.cases(program_cases.POSIX):
                 with self.subTest(locale=name, case=case.name), tempfile.TemporaryDirectory() as work:
                     lay_out(work, case.files)
                     check_case(self, case, *run_case(case, work, env))
+        if missing:
+            self.skipTest("the locales %s are missing (locale-gen makes them)" % ", ".join(missing))
 
 
 # Names of files, each with a character that a line of answers must not hold raw, or that a shell reads as
