@@ -118,9 +118,9 @@ std::string shown_name(const char* name) {
         at += character.length;
         quoted = quoted || character.kind >= QUOTED;
         has_single_quote = has_single_quote || character.kind == SINGLE_QUOTE;
-        same_in_double_quotes = same_in_double_quotes &&
-                                (character.kind == PLAIN || character.kind == QUOTED_ALIKE ||
-                                 character.kind == SINGLE_QUOTE);
+        same_in_double_quotes =
+            same_in_double_quotes &&
+            (character.kind == PLAIN || character.kind == QUOTED_ALIKE || character.kind == SINGLE_QUOTE);
     }
     if (!quoted) {
         return name;
