@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -165,6 +166,50 @@ class Names(unittest.TestCase):
                 result = subprocess.run([DETECT, name, name], cwd=work, env=dict(os.environ, LC_ALL=locale),
                                         stdout=subprocess.PIPE, timeout=60)
                 self.assertEqual(result.stdout, (shown + b": KOI8\n") * 2, locale)
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed (.ci/run installs it)")
+class Terminal(unittest.TestCase):
+    """On a real terminal (tmux's, on a server of the test's own), a name that holds an escape sequence is shown,
+    not obeyed, and a name that holds a line feed takes one line of the screen."""
+
+    def test_names_do_not_drive_the_terminal(self):
+        with tempfile.TemporaryDirectory(prefix="cpconv-detect-terminal-") as work:
+            files = os.path.join(work, "files")
+            os.mkdir(files)
+            for name in ("\x1b[31mred", "a\nb: KOI8", "plain.txt"):
+                with open(os.path.join(files, name), "wb") as f:
+                    f.write(detect_cases.PROSE.encode("koi8_r"))
+            socket = os.path.join(work, "tmux.socket")
+
+            def tmux(*args):
+                return subprocess.run(["tmux", "-S", socket, "-f", "/dev/null"] + list(args), check=True,
+                                      capture_output=True, text=True).stdout
+
+            path = os.pathsep.join([os.path.dirname(DETECT), os.environ.get("PATH", "/usr/bin:/bin")])
+            environment = {"PATH": path, "HOME": work, "TERM": "screen",
+                           "LANG": "C.UTF-8", "PS1": "$ ", "HISTFILE": "/dev/null"}
+            shell = "exec env -i %s bash --norc --noprofile -i" % " ".join(
+                "'%s=%s'" % item for item in environment.items())
+            tmux("new-session", "-d", "-x", "100", "-y", "20", "-c", files, shell)
+            try:
+                tmux("send-keys", "-l", "cpconv-detect -- *; echo done-$?")
+                tmux("send-keys", "Enter")
+                screen = ""
+                for _ in range(600):
+                    screen = tmux("capture-pane", "-p", "-e")
+                    if re.search(r"^done-\d", screen, re.M):
+                        break
+                    time.sleep(0.05)
+                lines = screen.splitlines()
+                start = next(i for i, line in enumerate(lines) if "-- *" in line)
+                self.assertEqual(lines[start + 1:start + 5],
+                                 ["''$'\\033''[31mred': KOI8", "'a'$'\\n''b: KOI8': KOI8", "plain.txt: KOI8",
+                                  "done-0"], screen)
+                # capture-pane -e writes the screen's colours as escape sequences: there are none.
+                self.assertNotIn("\x1b[31m", screen)
+            finally:
+                subprocess.run(["tmux", "-S", socket, "kill-server"], capture_output=True)
 
 
 def snapshot(directory):
