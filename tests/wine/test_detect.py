@@ -6,6 +6,7 @@ return), so that a script can hand it to cpconv.
 """
 
 import os
+import pathlib
 import re
 import subprocess
 import sys
@@ -13,6 +14,7 @@ import tempfile
 import unittest
 
 import wine_session
+from test_exclusive_use import held
 
 sys.path.insert(0, os.path.join(os.environ["CPCONV_E2E_DIR"], "..", "detect"))
 import detect_cases  # noqa: E402
@@ -96,6 +98,18 @@ class ProgramCasesUnderWine(unittest.TestCase):
                     self.assertEqual(len(lines), len(case.err), err)
                     for line, pattern in zip(lines, case.err):
                         self.assertRegex(line, "^" + pattern + "$")
+
+
+    def test_a_file_that_another_process_holds(self):
+        # The reason is the system's own, as Windows tells it, where POSIX has no such case.
+        with work_dir() as work:
+            path = pathlib.Path(work, "held.txt")
+            path.write_bytes(detect_cases.PROSE.encode("koi8_r"))
+            with held(path):
+                status, out, err = run_case(program_cases.case("", {}, [path.name], 1, None, []), work,
+                                            "ru_RU.UTF-8")
+            self.assertEqual((status, out), (1, b"unknown\n"), err)
+            self.assertRegex(err, r"cpconv-detect: held\.txt: (Sharing violation|.*being used by another process)")
 
 
 class DetectUnderWine(unittest.TestCase):
