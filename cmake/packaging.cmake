@@ -2,8 +2,10 @@
 #
 #   cpack -G DEB   (Linux build)   a Debian package of both programs, their
 #                                  manual pages, the bash completion, the
-#                                  copyright file and the changelog
-#   cpack -G ZIP   (Windows build) a zip of both executables and a README
+#                                  copyright file (the licence) and the
+#                                  changelog
+#   cpack -G ZIP   (Windows build) a zip of both executables, a README and
+#                                  the licence
 #
 # Every install rule of the project lives here, so that the two layouts can be
 # read side by side. Included at the end of the top-level CMakeLists.txt, after
@@ -32,7 +34,11 @@ if(WIN32)
   install(TARGETS ${CPCONV_PROGRAMS} RUNTIME DESTINATION .)
   configure_file(${CPCONV_PACKAGING_DIR}/windows/README.txt ${CMAKE_CURRENT_BINARY_DIR}/packaging/README.txt
                  @ONLY NEWLINE_STYLE WIN32)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/README.txt DESTINATION .)
+  # The licence beside them, with Windows line ends like the README's.
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_BINARY_DIR}/packaging/LICENSE.txt
+                 @ONLY NEWLINE_STYLE WIN32)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/README.txt ${CMAKE_CURRENT_BINARY_DIR}/packaging/LICENSE.txt
+          DESTINATION .)
 else()
   install(TARGETS ${CPCONV_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

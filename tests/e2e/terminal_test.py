@@ -216,11 +216,23 @@ class TerminalNotice(unittest.TestCase):
         words = " ".join(row[1:-1] for row in rows[1:-1]).split()
         self.assertRegex(" ".join(words), "^Время работы: [0-9]+ ms\\. \\[ OK \\]$")
 
+    def test_a_terminal_narrower_than_any_box_gets_plain_lines_and_still_waits(self):
+        for args, caption, text, status in [
+            (["DOS", "UTF8", "in.txt", "out.txt"], "All compleat", COMPLETED_TEXT, 0),
+            (["DOS", "UTF9", "in.txt", "out.txt"], "ERROR", "\\(!\\) unknow char set", 255),
+        ]:
+            with self.subTest(caption):
+                screen, got = self.run_on_terminal(args, columns=6)
+                self.assertEqual(got, status)
+                self.assertRegex(screen.replace("\r\n", "\n"), "^\n%s\n%s\n\\[ OK \\]$" % (caption, text))
+
     def test_every_way_out_of_the_box_leaves_the_terminal_as_it_was_found(self):
         cases = [
             ("Ctrl+C", lambda pid, fd: os.write(fd, b"\x03"), -signal.SIGINT),
             ("SIGTERM", lambda pid, fd: os.kill(pid, signal.SIGTERM), -signal.SIGTERM),
             ("SIGHUP", lambda pid, fd: os.kill(pid, signal.SIGHUP), -signal.SIGHUP),
+            ("SIGUSR1", lambda pid, fd: os.kill(pid, signal.SIGUSR1), -signal.SIGUSR1),
+            ("SIGALRM", lambda pid, fd: os.kill(pid, signal.SIGALRM), -signal.SIGALRM),
         ]
         for what, end, expected_status in cases:
             with self.subTest(what):
@@ -233,6 +245,24 @@ class TerminalNotice(unittest.TestCase):
                     self.assertEqual(termios.tcgetattr(fd), found_modes)
                 finally:
                     os.close(fd)
+
+    def test_a_signal_the_run_was_started_with_ignored_does_not_end_the_box(self):
+        # As after `trap '' INT` in the shell that starts it.
+        previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
+        try:
+            pid, fd, found_modes = start_on_terminal(self.dir, ["DOS", "UTF8", "in.txt", "out.txt"])
+        finally:
+            signal.signal(signal.SIGINT, previous)
+        try:
+            read_until(fd, b"[ OK ]")
+            os.write(fd, b"\x03")
+            time.sleep(0.2)
+            self.assertEqual(os.waitpid(pid, os.WNOHANG), (0, 0), "Ctrl+C ignored: the box still waits")
+            os.write(fd, b"\r")
+            self.assertEqual(exit_status(pid), 0)
+            self.assertEqual(termios.tcgetattr(fd), found_modes)
+        finally:
+            os.close(fd)
 
     def test_sigcont_draws_the_box_again_and_enter_still_restores_the_terminal(self):
         # Stopped and continued without a shell (kill -STOP, kill -CONT): the
@@ -493,6 +523,110 @@ class ShellSession(unittest.TestCase):
                 self.assertEqual(self.shell('test -z "$(jobs)"'), 0, "no job left")
                 self.assert_converted("out.txt")
                 self.assert_modes_unchanged()
+
+    def box_count(self):
+        """How many boxes (or plain notices) have been drawn since the screen was cleared."""
+        return self.tmux("capture-pane", "-p", "-J", "-S", "-").count("[ OK ]")
+
+    def wait_for_boxes(self, count, seconds=30):
+        """Waits until `count` boxes have been drawn, failing as soon as there are more."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            drawn = self.box_count()
+            self.assertLessEqual(drawn, count, "more than one box at a time:\n" + self.screen())
+            if drawn == count:
+                return
+            time.sleep(0.02)
+        raise AssertionError("box %d never came:\n%s" % (count, self.screen()))
+
+    def start_eight_boxes(self, then=""):
+        for n in range(1, 9):
+            with open(self.path("q%d.txt" % n), "wb") as f:
+                f.write(RUSSIAN.encode("cp866"))
+        self.clear_screen()
+        self.type('ls q?.txt | xargs -o -P8 -I{} "$CPCONV" DOS UTF8 {} {}.o8' + then)
+
+    def test_eight_boxes_at_once_take_the_terminal_in_turn(self):
+        # Eight runs end together on one terminal: each box waits for the one
+        # before it to be dismissed, so each saves and puts back the modes the
+        # shell left, never another box's.
+        # Ten rounds, ended at the first that fails: after it the terminal is
+        # no longer the one the rounds start from.
+        for round_number in range(1, 11):
+            self.start_eight_boxes("; echo $? > xargs-status")
+            for box in range(1, 9):
+                self.wait_for_boxes(box)
+                self.tmux("send-keys", "Enter")
+            self.assertEqual(self.wait_for_file("xargs-status"), b"0\n", "round %d" % round_number)
+            os.remove(self.path("xargs-status"))
+            for n in range(1, 9):
+                self.assert_converted("q%d.txt.o8" % n)
+                os.remove(self.path("q%d.txt.o8" % n))
+            self.assert_modes_unchanged()
+
+    def test_queued_boxes_stop_with_ctrl_z_and_end_with_ctrl_c(self):
+        self.start_eight_boxes()
+        self.wait_for_boxes(1)
+        self.tmux("send-keys", "Enter")
+        self.wait_for_boxes(2)
+        # The box and the runs queued behind it stop; the shell has the
+        # terminal as it left it.
+        self.tmux("send-keys", "C-z")
+        self.wait_for_screen("Stopped")
+        self.assert_modes_unchanged()
+        self.type("fg")
+        self.wait_for_boxes(3)
+        self.tmux("send-keys", "Enter")
+        self.wait_for_boxes(4)
+        # Ctrl+C ends the box and the runs still queued.
+        self.tmux("send-keys", "C-c")
+        self.assertEqual(self.shell('test -z "$(jobs)"'), 0, "no job left")
+        self.assert_modes_unchanged()
+        self.assertEqual(self.box_count(), 4)
+
+    def last_box(self):
+        """The rows of the box at the end of the screen, or None where something else was drawn last."""
+        rows = self.screen().rstrip("\n").split("\n")
+        if not rows[-1].startswith("└"):
+            return None
+        tops = [i for i, row in enumerate(rows) if row.startswith("┌")]
+        return rows[tops[-1]:] if tops else None
+
+    def wait_until(self, condition, what, seconds=30):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise AssertionError("%s:\n%s" % (what, self.screen()))
+
+    def test_a_resized_terminal_gets_the_box_again_at_its_new_width(self):
+        def whole_box_within(width):
+            """The last box is whole and no wider than `width`, and as wide where its content is wider."""
+            rows = self.last_box()
+            if rows is None or len(rows) < 6:
+                return False
+            box_width = len(rows[0])
+            return (box_width <= width and all(len(row) == box_width for row in rows) and
+                    rows[0].startswith("┌─ All compleat ") and rows[-1] == "└" + "─" * (box_width - 2) + "┘" and
+                    all(row.startswith("│") and row.endswith("│") for row in rows[1:-1]) and
+                    "[ OK ]" in rows[-2] and (width >= 30 or box_width == width))
+
+        plain = re.compile("\nAll compleat\n" + COMPLETED_TEXT + "\n\\[ OK \\]$")
+        self.clear_screen()
+        self.type('"$CPCONV" DOS UTF8 in.txt out.txt')
+        self.wait_for_screen(r"\[ OK \]")
+        for width in (20, 6, self.COLUMNS):
+            self.tmux("resize-window", "-x", str(width))
+            if width < 10:
+                self.wait_until(lambda: plain.search(self.screen().rstrip("\n")),
+                                "no plain lines at %d columns" % width)
+            else:
+                self.wait_until(lambda: whole_box_within(width), "no whole box at %d columns" % width)
+        self.tmux("send-keys", "Enter")
+        self.assertEqual(self.shell("(exit $?)"), 0)
+        self.assert_converted("out.txt")
+        self.assert_modes_unchanged()
 
     def wait_for_job(self, state, seconds=30):
         """Asks the shell for its jobs until one is in `state`."""

@@ -142,4 +142,25 @@ TEST(NoticeBoxLayout, control_characters_become_blanks_inside_the_frame) {
     EXPECT_EQ(rows[2].substr(0, 15), u"\u2502  a b [2Jc d e");
 }
 
+TEST(NoticeBoxLayout, below_the_narrowest_box_the_notice_is_plain_lines) {
+    EXPECT_TRUE(box_layout::fits(0));
+    EXPECT_TRUE(box_layout::fits(box_layout::MIN_COLUMNS));
+    EXPECT_FALSE(box_layout::fits(box_layout::MIN_COLUMNS - 1));
+    EXPECT_FALSE(box_layout::fits(1));
+    struct notice {
+        std::u16string caption, text;
+        UINT type;
+        std::vector<std::string> lines;
+    };
+    const notice NOTICES[] = {
+        {u"All compleat", COMPLETED, MB_SYSTEMMODAL, {"All compleat", "Время работы: 47 ms.", "[ OK ]"}},
+        // The text's own line end closes its last line; no blank line follows.
+        {u"ERROR", u"unknow char set\n", MB_ICONERROR, {"ERROR", "(!) unknow char set", "[ OK ]"}},
+        {u"cap\x1Btion", u"a\tb\nc\x7F", 0, {"cap tion", "a b", "c ", "[ OK ]"}},
+    };
+    for (const notice& n : NOTICES) {
+        EXPECT_EQ(utf8_rows(box_layout::plain_lines(n.caption, n.text, n.type)), n.lines) << utf8(n.caption);
+    }
+}
+
 }  // namespace

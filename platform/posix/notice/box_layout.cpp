@@ -47,12 +47,35 @@ void wrap_into(const std::u16string& line, std::size_t width, std::vector<std::u
     pieces.push_back(line.substr(start));
 }
 
+std::u16string without_controls(const std::u16string& text) {
+    std::u16string kept;
+    for (char16_t unit : text) {
+        kept += is_control(unit) ? u' ' : unit;
+    }
+    return kept;
+}
+
 std::u16string centred(const std::u16string& text, std::size_t width) {
     const std::size_t left = (width - text.size()) / 2;
     return std::u16string(left, u' ') + text + std::u16string(width - text.size() - left, u' ');
 }
 
 }  // namespace
+
+bool fits(std::size_t columns) {
+    return columns == 0 || columns >= MIN_COLUMNS;
+}
+
+std::vector<std::u16string> plain_lines(const std::u16string& caption, const std::u16string& text,
+                                        UINT type) {
+    std::vector<std::u16string> lines = lines_of(text);
+    if (type & MB_ICONERROR) {
+        lines.front() = ERROR_MARK + lines.front();
+    }
+    lines.insert(lines.begin(), without_controls(caption));
+    lines.push_back(BUTTON);
+    return lines;
+}
 
 std::vector<std::u16string> rows(const std::u16string& caption, const std::u16string& text, UINT type,
                                  const frame_chars& frame, std::size_t columns) {
@@ -79,11 +102,8 @@ std::vector<std::u16string> rows(const std::u16string& caption, const std::u16st
     }
 
     // "─ caption ─────": the caption cut where the edge has no room for all of it.
-    std::u16string title;
-    for (char16_t unit : caption.substr(0, inner - 3)) {
-        title += is_control(unit) ? u' ' : unit;
-    }
-    title = frame.horizontal + (u' ' + title + u' ');
+    const std::u16string title =
+        frame.horizontal + (u' ' + without_controls(caption.substr(0, inner - 3)) + u' ');
     std::vector<std::u16string> result;
     result.push_back(frame.top_left + title + std::u16string(inner - title.size(), frame.horizontal) +
                      frame.top_right);

@@ -14,9 +14,13 @@ struct frame_chars {
     char16_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
 };
 
-// No box is drawn narrower than this, however narrow the terminal says it is:
-// the OK button and one blank either side still fit in it.
+// The narrowest whole box: the OK button and one blank either side still fit
+// in it.
 constexpr std::size_t MIN_COLUMNS = 10;
+
+// Whether a whole box fits a terminal of `columns` (0: the width is unknown,
+// and any box is drawn).
+bool fits(std::size_t columns);
 
 // The box's rows from top to bottom, without line ends: the caption in the
 // top edge, the text's lines, the OK button, the bottom edge. Every row has
@@ -28,6 +32,11 @@ constexpr std::size_t MIN_COLUMNS = 10;
 // frame. MB_ICONERROR puts an error mark before the text.
 std::vector<std::u16string> rows(const std::u16string& caption, const std::u16string& text, UINT type,
                                  const frame_chars& frame, std::size_t columns);
+
+// The notice where no box fits: the caption, the text's lines and the OK
+// button each a line of its own, left for the terminal to wrap, with the
+// control characters and the error mark as in a box.
+std::vector<std::u16string> plain_lines(const std::u16string& caption, const std::u16string& text, UINT type);
 
 }  // namespace box_layout
 

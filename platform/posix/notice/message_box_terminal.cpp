@@ -9,8 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/posix/notice/message_box_text.h"
 #include "platform/posix/notice/box_layout.h"
+#include "platform/posix/notice/message_box_text.h"
+#include "platform/posix/notice/terminal_lock.h"
 
 namespace message_box_terminal {
 namespace {
@@ -33,11 +34,16 @@ std::size_t terminal_columns(int terminal) {
     return ioctl(terminal, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
+// Each drawing goes below the last one: after a resize or a stop the old one
+// may have been moved or cut by the terminal, and only a new one is whole.
 void draw(int terminal, const std::u16string& caption, const std::u16string& text, UINT type,
           UINT code_page) {
+    const std::size_t columns = terminal_columns(terminal);
+    const std::vector<std::u16string> rows =
+        box_layout::fits(columns) ? box_layout::rows(caption, text, type, frame_for(code_page), columns)
+                                  : box_layout::plain_lines(caption, text, type);
     std::u16string screen = u"\n";
-    for (const std::u16string& row :
-         box_layout::rows(caption, text, type, frame_for(code_page), terminal_columns(terminal))) {
+    for (const std::u16string& row : rows) {
         screen += row + u'\n';
     }
     message_box_text::write_text(terminal, message_box_text::to_code_page(screen, code_page));
@@ -51,9 +57,14 @@ termios g_saved_modes;
 // background must not touch the terminal (that would stop it again).
 volatile std::sig_atomic_t g_modes_changed = 0;
 volatile std::sig_atomic_t g_continued = 0;
+volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_stop_asked = 0;
 
-const int RESTORING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process and that can come from
+// outside while the box waits (Ctrl+C, Ctrl+\, a hang-up, kill, a timer or a
+// CPU limit): the modes go back before the process ends by it.
+const int RESTORING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF};
 constexpr std::size_t RESTORING_COUNT = sizeof RESTORING_SIGNALS / sizeof RESTORING_SIGNALS[0];
 struct sigaction g_saved_actions[RESTORING_COUNT];
 
@@ -69,6 +80,10 @@ void note_continued(int) {
     g_continued = 1;
 }
 
+void note_resized(int) {
+    g_resized = 1;
+}
+
 void note_stop_asked(int) {
     g_stop_asked = 1;
 }
@@ -79,7 +94,8 @@ struct held_signal {
     int signal_number;
     void (*handler)(int);
 };
-const held_signal HELD_SIGNALS[] = {{SIGCONT, note_continued}, {SIGTSTP, note_stop_asked}};
+const held_signal HELD_SIGNALS[] = {
+    {SIGCONT, note_continued}, {SIGWINCH, note_resized}, {SIGTSTP, note_stop_asked}};
 constexpr std::size_t HELD_COUNT = sizeof HELD_SIGNALS / sizeof HELD_SIGNALS[0];
 struct sigaction g_saved_held_actions[HELD_COUNT];
 
@@ -91,8 +107,13 @@ void set_handler(int signal_number, void (*handler)(int), struct sigaction* save
 }
 
 void set_handlers() {
+    // A signal the run was started with ignored (trap '' INT) stays ignored:
+    // it does not end the box either.
     for (std::size_t i = 0; i < RESTORING_COUNT; ++i) {
-        set_handler(RESTORING_SIGNALS[i], restore_and_reraise, &g_saved_actions[i]);
+        sigaction(RESTORING_SIGNALS[i], nullptr, &g_saved_actions[i]);
+        if (g_saved_actions[i].sa_handler != SIG_IGN) {
+            set_handler(RESTORING_SIGNALS[i], restore_and_reraise, nullptr);
+        }
     }
     for (std::size_t i = 0; i < HELD_COUNT; ++i) {
         set_handler(HELD_SIGNALS[i].signal_number, HELD_SIGNALS[i].handler, &g_saved_held_actions[i]);
@@ -141,15 +162,28 @@ void put_back_modes(int terminal) {
     }
 }
 
+bool continued_meanwhile() {
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+}
+
 // Lets `stop_signal` stop the process by its own action and returns once the
 // process is continued, with SIGCONT's handler run by then; at once where the
 // stop is discarded or the signal ignored (an orphaned process group).
+//
+// Also at once where the shell has already sent the job on (fg before this
+// process got here, which runs side by side make likely): a stop raised now
+// would throw that SIGCONT away and leave the process stopped in the
+// foreground for good. Its handler runs then as well, so that the box is
+// drawn again once, not twice.
 void stop_until_continued(int stop_signal) {
     sigset_t freed;
     sigemptyset(&freed);
     sigaddset(&freed, SIGCONT);
-    sigaddset(&freed, stop_signal);
-    raise(stop_signal);
+    if (!continued_meanwhile()) {
+        sigaddset(&freed, stop_signal);
+        raise(stop_signal);
+    }
     sigprocmask(SIG_UNBLOCK, &freed, nullptr);
     sigprocmask(SIG_BLOCK, &freed, nullptr);
 }
@@ -182,8 +216,9 @@ void wait_for_enter(int terminal, const std::u16string& caption, const std::u16s
             stop_for_ctrl_z(terminal);
             draw_now = true;
         }
-        if (g_continued) {
+        if (g_continued || g_resized) {
             g_continued = 0;
+            g_resized = 0;
             draw_now = true;
         }
         if (draw_now) {
@@ -221,6 +256,11 @@ void wait_for_enter(int terminal, const std::u16string& caption, const std::u16s
 
 void show_and_wait(int terminal, const std::u16string& caption, const std::u16string& text, UINT type,
                    UINT code_page) {
+    // The lock before the modes are read, given back after they are put back:
+    // a box that read another box's modes would put those back. It is waited
+    // for with every signal as the caller had it, so that Ctrl+Z stops a run
+    // in the queue as it stops the box.
+    const int lock = terminal_lock::acquire(terminal);
     const sigset_t held = held_signals();
     sigset_t earlier_mask;
     sigprocmask(SIG_BLOCK, &held, &earlier_mask);
@@ -230,12 +270,14 @@ void show_and_wait(int terminal, const std::u16string& caption, const std::u16st
     }
     g_terminal = terminal;
     g_continued = 0;
+    g_resized = 0;
     g_stop_asked = 0;
     set_handlers();
 
     wait_for_enter(terminal, caption, text, type, code_page, waiting_mask);
 
     put_back_modes(terminal);
+    terminal_lock::release(lock);
     put_back_handlers();
     g_terminal = -1;
     sigprocmask(SIG_SETMASK, &earlier_mask, nullptr);

@@ -14,10 +14,16 @@ namespace message_box_terminal {
 // terminal goes away). The caller has made sure that the process is in the
 // terminal's foreground process group. MB_ICONERROR puts an error mark before the text.
 //
+// One box at a time on a terminal: it first waits its turn for the
+// terminal's lock (terminal_lock.h), taken before the modes are read and
+// given back after they are put back.
+//
 // Echo and line editing are off while it waits. The terminal's modes are put
 // back as they were found afterwards, also when a signal ends the process
 // meanwhile, and before the process stops for Ctrl+Z (SIGTSTP); after
-// SIGCONT the box is drawn again, once the process is back in the foreground.
+// SIGCONT the box is drawn again, once the process is back in the foreground,
+// and after SIGWINCH at the terminal's new width: as plain lines where no
+// whole frame fits (box_layout::fits).
 void show_and_wait(int terminal, const std::u16string& caption, const std::u16string& text, UINT type,
                    UINT code_page);
 
