@@ -15,14 +15,17 @@
 #include <cstring>
 #include <string>
 
-#include "detect/answer_output.h"
 #include "detect/decision.h"
+#include "detect/text_file.h"
+#include "platform/win32.h"
+
+// The program's side: its output, the names it shows, and what the system
+// says and means.
+#include "detect/answer_output.h"
 #include "detect/output_streams.h"
 #include "detect/shown_name.h"
 #include "detect/system_message.h"
 #include "detect/system_pages.h"
-#include "detect/text_file.h"
-#include "platform/win32.h"
 
 namespace {
 
