@@ -72,6 +72,10 @@ def cases(system):
         case("11 name with an apostrophe", {"it's.txt": koi8, "a.txt": koi8}, ["it's.txt", "a.txt"], 0,
              b"\"it's.txt\": KOI8\na.txt: KOI8\n", []),
     ]
+    if not system.windows:
+        # Linux reads a process's own memory from its address 0, never mapped: the read itself fails.
+        table.append(case("9 file whose read fails", {}, ["/proc/self/mem"], 1, b"unknown\n",
+                          ["cpconv-detect: /proc/self/mem: Input/output error"]))
     if system.windows:
         table += [
             case("11 name with a line feed and a colon", {"a.txt": koi8}, ["a\nb: KOI8", "a.txt"], 1,
