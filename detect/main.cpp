@@ -74,9 +74,8 @@ const char* reason_text(unknown_reason reason) {
     return "";
 }
 
-// `path` is the name as shown_name shows it. Written and flushed at once
-// (answer_output.h).
 void print_result(const char* path, const char* name, bool several) {
+    // `path` as shown_name shows it; the line written and flushed at once.
     write_answer(several ? std::string(path) + ": " + name + "\n" : std::string(name) + "\n");
 }
 
