@@ -76,8 +76,8 @@ CASES = [
      "zero byte at offset 5"),
     ("5 zero bytes only at the end", PROSE.encode("koi8_r") + b"\0\0\0", "KOI8", None),
     # 6. A bad byte in UTF-8 is told by its place.
-    ("6 one bad byte in UTF-8", PROSE.encode("utf-8")[:40] + b"\xff" + PROSE.encode("utf-8")[40:], None,
-     "offset 40"),
+    ("6 one bad byte in UTF-8", PROSE[:20].encode("utf-8") + b"\xff" + PROSE[20:].encode("utf-8"), None,
+     "offset %d" % len(PROSE[:20].encode("utf-8"))),
     # 7. English with one Russian word, in each set.
     ("7 English with one Russian word in 866", ENGLISH_WITH_ONE_WORD.encode("cp866"), "DOS", None),
     ("7 English with one Russian word in KOI8-R", ENGLISH_WITH_ONE_WORD.encode("koi8_r"), "KOI8", None),
