@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "detect/evidence.h"
+#include "platform/win32.h"
 
 enum read_outcome { READ_WHOLE, READ_CANNOT_OPEN, READ_FAILED };
 
@@ -13,8 +14,9 @@ enum read_outcome { READ_WHOLE, READ_CANNOT_OPEN, READ_FAILED };
 // bytes until the first zero byte or the end of the file, and closes it.
 // An input whose size the system cannot tell (a pipe, a device) is read to
 // its end like any other. A directory or a missing file cannot be opened; a
-// failed read ends with READ_FAILED and evidence that must not be used.
+// failed read ends with READ_FAILED and evidence that must not be used. On
+// failure `*error` is the system's last error of the call that failed.
 read_outcome read_text_file(const char* path, unsigned char* buffer, std::size_t buffer_size,
-                            text_evidence* evidence);
+                            text_evidence* evidence, DWORD* error);
 
 #endif

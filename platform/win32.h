@@ -16,6 +16,7 @@
 #include "platform/posix/win32/types.h"
 #include "platform/posix/win32/last_error.h"
 #include "platform/posix/win32/code_pages.h"
+#include "platform/posix/win32/system_code_pages.h"
 #include "platform/posix/win32/files.h"
 #include "platform/posix/win32/memory.h"
 #include "platform/posix/win32/time.h"

@@ -182,6 +182,37 @@ def whole_run():
     yield "zero_in_middle", run("CP_1251", "Utf8", NEW_FILE, "до\0после".encode("cp1251"))
 
 
+# detect: byte 0 chooses the pieces a pipe splits the text into (pieces of up to
+# 4 KiB when its top bit is set, else up to 64 bytes) and the reader's buffer
+# (1 to 16 bytes); the rest is the file.
+DETECT_PROSE = ("Мороз и солнце; день чудесный! Ещё ты дремлешь, друг прелестный - пора, красавица, "
+                "проснись.\n")
+DETECT_FRAME = "╔════╗\r\n║ Меню ║\r\n╚════╝\r\n"
+
+DETECT_SEEDS = [
+    ("prose_866", 3, in_page(DETECT_PROSE, "866")),
+    ("prose_koi8r", 5, in_page(DETECT_PROSE, "koi8r")),
+    ("prose_1251", 7, in_page(DETECT_PROSE, "1251")),
+    ("prose_utf8", 9, in_page(DETECT_PROSE, "utf8")),
+    ("prose_utf8_large_pieces", 0x85, in_page(DETECT_PROSE * 40, "utf8")),
+    ("frame_866", 11, DETECT_FRAME.encode("cp866")),
+    ("utf8_cut_short", 13, in_page(DETECT_PROSE, "utf8") + "ж".encode("utf-8")[:1]),
+    ("utf8_never_valid", 15, "при ".encode("utf-8") + b"\xe0\x80"),
+    ("zero_inside", 17, b"Note:\0" + in_page(DETECT_PROSE, "koi8r")),
+    ("zeros_at_the_end", 19, in_page(DETECT_PROSE, "1251") + b"\0" * 8),
+    ("utf16le_with_mark", 21, b"\xff\xfe" + DETECT_PROSE.encode("utf-16-le")),
+    ("latin1", 23, "Die Übung ist für Anfänger gedacht. Schöne Grüße aus München.\n".encode("latin-1")),
+    ("koi8u", 25, "Інформація про її використання є тут, ґанок.\n".encode("koi8_u")),
+    ("one_byte_repeated", 27, b"\xe8" * 300),
+    ("name_with_line_feed_and_escape", 29, b"a\nb: KOI8 \x1b[31m it's \"q\" $x\t\x7f\xff"),
+]
+
+
+def detect():
+    for name, selector, text in DETECT_SEEDS:
+        yield name, bytes([selector]) + text
+
+
 TARGETS = {
     "code_pages": code_pages,
     "global_memory": global_memory,
@@ -189,6 +220,7 @@ TARGETS = {
     "name_table": name_table,
     "utf8_validity": utf8_validity,
     "whole_run": whole_run,
+    "detect": detect,
 }
 
 

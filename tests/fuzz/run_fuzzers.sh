@@ -22,7 +22,7 @@ fi
 seconds=${1:?seconds per target}
 build=$(realpath -m "${2:?build directory}")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-targets="code_pages long_texts utf8_validity global_memory name_table whole_run"
+targets="code_pages long_texts utf8_validity global_memory name_table whole_run detect"
 jobs=$(nproc)
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_FUZZ=ON -DCPCONV_BENCH=OFF >/dev/null

@@ -6,15 +6,23 @@ return), so that a script can hand it to cpconv.
 """
 
 import os
+import pathlib
+import re
 import subprocess
 import sys
 import tempfile
 import unittest
 
 import wine_session
+from test_exclusive_use import held
 
 sys.path.insert(0, os.path.join(os.environ["CPCONV_E2E_DIR"], "..", "detect"))
 import detect_cases  # noqa: E402
+import program_cases  # noqa: E402
+
+# A Russian system (the session's) and an English one, whose OEM and ANSI pages are 437 and 1252: Wine takes
+# them from the locale each process starts in.
+LOCALES = {"ru_RU.UTF-8": "ACP=1251 OEMCP=866", "en_US.UTF-8": "ACP=1252 OEMCP=437"}
 
 
 def work_dir():
@@ -29,6 +37,79 @@ def run_windows(args, cwd):
                             env=wine_session.wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, timeout=180)
     return result.returncode, result.stdout, result.stderr.decode("utf-8", "replace")
+
+
+def system_of(locale):
+    """The system a Windows process sees in `locale`, as the probe reports its pages."""
+    env = dict(wine_session.wine_env(), LC_ALL=locale)
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(["wine", os.environ["CPCONV_CODE_PAGE_PROBE"]], env=env, stdin=subprocess.DEVNULL,
+                       stdout=out, stderr=subprocess.DEVNULL, timeout=180)
+        out.seek(0)
+        reported = out.read().decode("ascii", "replace").strip()
+    pages = dict(part.split("=") for part in reported.split())
+    return reported, program_cases.System(windows=True, oem_page=int(pages["OEMCP"]), ansi_page=int(pages["ACP"]))
+
+
+def run_case(case, work, locale):
+    """Runs `case` as program_cases.py lays it out; standard output as the case says."""
+    env = dict(wine_session.wine_env(), LC_ALL=locale)
+    argv = ["wine", os.environ["CPCONV_DETECT_EXE"]] + case.args
+    stdout = subprocess.PIPE
+    if case.stdout == program_cases.FULL:
+        stdout = os.open("/dev/full", os.O_WRONLY)
+    elif case.stdout == program_cases.GONE:
+        read_end, stdout = os.pipe()
+        os.close(read_end)
+    elif case.stdout == program_cases.CLOSED:
+        argv = ["sh", "-c", 'exec "$0" "$@" >&-'] + argv
+    try:
+        result = subprocess.run(argv, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                                stderr=subprocess.PIPE, timeout=180)
+    finally:
+        if stdout != subprocess.PIPE:
+            os.close(stdout)
+    return result.returncode, result.stdout, result.stderr.decode("utf-8", "replace")
+
+
+class ProgramCasesUnderWine(unittest.TestCase):
+    """The native table of output errors, unreadable files, names and the system's pages, on a Russian and an
+    English Windows."""
+
+    def test_the_table_on_each_system(self):
+        for locale, expected_pages in LOCALES.items():
+            reported, system = system_of(locale)
+            self.assertEqual(reported, expected_pages, "is the locale %s generated?" % locale)
+            for case in program_cases.cases(system):
+                if case.needs == program_cases.UNREADABLE:
+                    continue  # the prefix is root's, and root reads any file
+                with self.subTest(locale=locale, case=case.name), work_dir() as work:
+                    for name, content in case.files.items():
+                        if content is program_cases.DIRECTORY:
+                            os.mkdir(os.path.join(work, name))
+                        else:
+                            with open(os.path.join(work, name), "wb") as f:
+                                f.write(content)
+                    status, out, err = run_case(case, work, locale)
+                    self.assertEqual(status, case.status, err)
+                    if case.out is not None:
+                        self.assertEqual(out, case.out)
+                    lines = [line for line in err.splitlines() if line.startswith(("cpconv-detect", "Usage"))]
+                    self.assertEqual(len(lines), len(case.err), err)
+                    for line, pattern in zip(lines, case.err):
+                        self.assertRegex(line, "^" + pattern + "$")
+
+
+    def test_a_file_that_another_process_holds(self):
+        # The reason is the system's own, as Windows tells it, where POSIX has no such case.
+        with work_dir() as work:
+            path = pathlib.Path(work, "held.txt")
+            path.write_bytes(detect_cases.PROSE.encode("koi8_r"))
+            with held(path):
+                status, out, err = run_case(program_cases.case("", {}, [path.name], 1, None, []), work,
+                                            "ru_RU.UTF-8")
+            self.assertEqual((status, out), (1, b"unknown\n"), err)
+            self.assertRegex(err, r"cpconv-detect: held\.txt: (Sharing violation|.*being used by another process)")
 
 
 class DetectUnderWine(unittest.TestCase):
@@ -67,7 +148,7 @@ class DetectUnderWine(unittest.TestCase):
         with work_dir() as work:
             status, out, err = run_windows(["missing.txt"], work)
             self.assertEqual((status, out), (1, b"unknown\n"))
-            self.assertIn("cpconv-detect: missing.txt: cannot open the file", err)
+            self.assertTrue(re.search(r"cpconv-detect: missing\.txt: (File not found|.*cannot find the file)", err), err)
             status, out, err = run_windows([], work)
             self.assertEqual((status, out), (2, b""))
             self.assertIn("Usage: cpconv-detect [--] FILE...", err)

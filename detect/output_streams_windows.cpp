@@ -3,9 +3,10 @@
 
 #include <cstdio>
 
-#include "detect/binary_output.h"
+#include "detect/output_streams.h"
 
-void use_binary_output() {
+// A write to a pipe nobody reads fails on Windows without any signal.
+void prepare_output_streams() {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 }
