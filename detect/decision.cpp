@@ -59,7 +59,11 @@
 //    of 16 characters averages above -4.7 in its own page; word lists and
 //    hyphenation patterns, whose digits and line feeds sit between letters,
 //    near -6; the rival sets now explain the texts in none of the four that
-//    the floor used to keep out), and it is MARGIN ahead of every
+//    the floor used to keep out), at least one of five of its bytes above 7F
+//    are letters (a reading that makes them pictures and signs, "кБ" of 866
+//    as KOI8-R box drawing beside digits, or the Latin capitals of a
+//    character table as 866 blocks, is no Cyrillic text, however cheap
+//    pictures beside spaces are), and it is MARGIN ahead of every
 //    other reading, the rivals included (KOI8-U only where it reads the text
 //    otherwise than KOI8-R, by its Ukrainian letters). The margin is a log
 //    likelihood ratio: 5 nats are odds of 150 to 1 (bench/detect/tune.py).
@@ -77,6 +81,8 @@ using namespace letter_model;
 
 const std::int64_t MARGIN = DECISION_MARGIN;
 const std::int64_t FLOOR = DECISION_FLOOR;
+// At least one byte above 0x7F in LETTER_SHARE must read as a letter.
+const std::uint64_t LETTER_SHARE = 5;
 
 const detected_set SET_OF_READING[NAMED_READING_COUNT] = {DETECTED_DOS, DETECTED_KOI8, DETECTED_CP_1251};
 
@@ -166,7 +172,10 @@ detection decide_by_score(const text_evidence& evidence) {
     const std::int64_t floor = FLOOR * static_cast<std::int64_t>(evidence.scored_pairs);
     const bool well_formed = evidence.utf8 == UTF8_WELL_FORMED;
     detection result = unknown(UNKNOWN_TOO_LITTLE_TEXT);
-    if (top.reading < NAMED_READING_COUNT && top.score >= floor && top.score - ranked[1].score >= MARGIN) {
+    const bool lettered =
+        top.reading < NAMED_READING_COUNT && LETTER_SHARE * evidence.letters[top.reading] >=
+                                                 static_cast<std::uint64_t>(evidence.scored_high_bytes);
+    if (lettered && top.score >= floor && top.score - ranked[1].score >= MARGIN) {
         result.set = SET_OF_READING[top.reading];
         result.reason = NOT_UNKNOWN;
     } else if (well_formed) {
@@ -174,6 +183,8 @@ detection decide_by_score(const text_evidence& evidence) {
         result.reason = NOT_UNKNOWN;
     } else if (top.score < floor) {
         result.reason = UNKNOWN_NOT_RUSSIAN;
+    } else if (top.reading < NAMED_READING_COUNT && !lettered) {
+        result.reason = UNKNOWN_NO_LETTERS;
     } else if (top.reading >= NAMED_READING_COUNT && top.reading != READING_UTF8) {
         result.reason = UNKNOWN_RIVAL_SET;
     } else if (evidence.utf8 == UTF8_CUT_SHORT) {

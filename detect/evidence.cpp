@@ -186,6 +186,10 @@ std::size_t score_pairs(text_evidence* evidence, const unsigned char* bytes, std
         const unsigned char current = bytes[i];
         if ((current | previous) & 0x80) {
             if (current >= 0x80) {
+                ++evidence->scored_high_bytes;
+                for (int reading = 0; reading < READING_COUNT; ++reading) {
+                    evidence->letters[reading] += is_letter(BYTE_SYMBOLS[reading][current]);
+                }
                 if (evidence->first_high_byte == 0) {
                     evidence->first_high_byte = current;
                 } else if (current != evidence->first_high_byte) {

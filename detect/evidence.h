@@ -41,6 +41,10 @@ struct text_evidence {
     unsigned char two_before_byte;  // the byte before it (a space before the first)
     std::uint32_t scored_pairs;     // pairs of bytes with a byte above 0x7F, up to SCORED_PAIRS_LIMIT
     std::int64_t scores[letter_model::READING_COUNT][letter_model::MODEL_COUNT];
+    // Of the bytes above 0x7F in the scored text: how many, and how many each
+    // reading reads as letters.
+    std::uint32_t scored_high_bytes;
+    std::uint32_t letters[letter_model::READING_COUNT];
     // Whether the bytes above 0x7F of the scored text are more than one byte
     // value repeated, and in the UTF-8 reading more than one character.
     unsigned char first_high_byte;

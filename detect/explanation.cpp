@@ -7,8 +7,6 @@ namespace {
 
 using namespace letter_model;
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-
 std::string format(const char* pattern, ...) {
     char text[256];
     va_list arguments;
@@ -106,6 +104,11 @@ std::string explain_unknown(const detection& result) {
         case UNKNOWN_UTF8_CUT_SHORT:
             return "UTF-8 whose last character is cut short: the sequence at offset " +
                    std::to_string(result.utf8_error_offset) + " runs past the end" + closest_text(result);
+        case UNKNOWN_NO_LETTERS:
+            return std::string(
+                       "the bytes above 0x7F read as pictures and signs, hardly any as letters, in ") +
+                   reading_name(result.closest[0].reading) + ", the reading that fits best" +
+                   closest_text(result) + utf8_text(result);
         case UNKNOWN_RIVAL_SET:
             return rival_text(result.closest[0]) + closest_text(result) + utf8_text(result);
         case UNKNOWN_UTF8_BAD:
