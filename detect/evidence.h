@@ -76,8 +76,9 @@ struct text_evidence {
 // The models score the first pairs only: far more than any decision needs
 // (the right reading of Russian text gains some 3 nats per pair on the
 // others, so a text of that many pairs is ahead by tens of thousands of
-// nats), and a bound on the time it takes on a large file.
-const std::uint32_t SCORED_PAIRS_LIMIT = 1u << 16;
+// nats), and a bound on the time it takes on a large file: each pair is
+// weighed under some sixty pairs of a reading and a language.
+const std::uint32_t SCORED_PAIRS_LIMIT = 1u << 14;
 
 void start_evidence(text_evidence* evidence);
 
