@@ -55,11 +55,11 @@
 //    texts in the single-byte pages are almost never well-formed UTF-8, but
 //    a few words can be ("рак сал" in 866 is).
 // 9. Otherwise the best reading decides. One of cpconv's sets is named when
-//    its average weight per scored pair is at least FLOOR (-8 nats: Russian
+//    its average weight per scored pair is at least FLOOR (-7 nats: Russian
 //    of 16 characters averages above -4.7 in its own page; word lists and
 //    hyphenation patterns, whose digits and line feeds sit between letters,
-//    near -6; the rival sets now explain the texts in none of the four that
-//    the floor used to keep out), at least one of five of its bytes above 7F
+//    near -6; strings of letters that are no words, as the TRY line of an
+//    affix file, below -7 in every page), at least one of five of its bytes above 7F
 //    are letters (a reading that makes them pictures and signs, "кБ" of 866
 //    as KOI8-R box drawing beside digits, or the Latin capitals of a
 //    character table as 866 blocks, is no Cyrillic text, however cheap

@@ -67,6 +67,6 @@ const char* model_name(int model);
 
 // The decision's thresholds, in weights of letter_model::WEIGHT_SCALE.
 const std::int64_t DECISION_MARGIN = 5 * letter_model::WEIGHT_SCALE;
-const std::int64_t DECISION_FLOOR = -8 * letter_model::WEIGHT_SCALE;
+const std::int64_t DECISION_FLOOR = -7 * letter_model::WEIGHT_SCALE;
 
 #endif

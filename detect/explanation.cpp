@@ -50,8 +50,8 @@ std::string closest_text(const detection& result) {
     const reading_score& best = result.closest[0];
     std::string text = "; closest: " + reading_text(best, result.scored_pairs);
     if (best.score < DECISION_FLOOR * static_cast<std::int64_t>(result.scored_pairs)) {
-        text += format(", below the %d nats a pair of any language the models know",
-                       static_cast<int>(DECISION_FLOOR / WEIGHT_SCALE));
+        text +=
+            format(", below the floor of %d nats a pair", static_cast<int>(DECISION_FLOOR / WEIGHT_SCALE));
     }
     if (result.closest_count > 1) {
         const reading_score& next = result.closest[1];

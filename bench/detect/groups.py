@@ -26,8 +26,8 @@ import argparse
 import os
 import random
 import shutil
-import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -245,8 +245,22 @@ def main():
     print("\n".join(lines))
     if not args.quick:
         os.makedirs(args.results, exist_ok=True)
+        header = ["Measured %s on %s, with:" % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), machine()), "",
+                  "    python3 bench/detect/groups.py --detect build/detect/cpconv-detect", ""]
         with open(os.path.join(args.results, "detect-groups.md"), "w") as f:
-            f.write("\n".join(lines) + "\n")
+            f.write("\n".join(header + lines) + "\n")
+
+
+def machine():
+    model = "an unknown processor"
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    return "a machine of %d cores (%s)" % (os.cpu_count() or 0, model)
 
 
 if __name__ == "__main__":

@@ -41,6 +41,11 @@ WORDS = ("абажур аббат абзац абонент абрикос ав�
          "глагол глаз глубина гнездо голова гора город горшок гость гражданин граница гриб гром груша губа").split()
 
 
+BULGARIAN_AFFIXES = ("SET CP1251\nTRY аеоиутнсрвлкдмпзбгяшчжцхфйщъью\nSFX A Y 6\nSFX A 0 та [^аяо]\n"
+                     "SFX A а ата а\nSFX A я ята я\nSFX A 0 ове [^аяо]\nSFX A 0 и [^аяо]\nSFX A ка ки ка\n"
+                     "PFX B Y 1\nPFX B 0 не .\n")
+
+
 def hyphenation_patterns():
     """Patterns in the form of hyphenation files: a digit between some letters, a dot at a word's edge."""
     lines = []
@@ -100,7 +105,7 @@ CASES = [
     ("the same 866 words in a sentence", (valid_utf8_866_text() + SENTENCE).encode("cp866"), "DOS", None),
     ("one word: too little text", "да".encode("cp1251"), None, "too little"),
     ("a few letters and a capital are enough", "Файл: main.c".encode("koi8_r"), "KOI8", None),
-    ("the 1251 alphabet in order", ALPHABET.encode("cp1251"), None, "too little"),
+    ("the 1251 alphabet in order", ALPHABET.encode("cp1251"), None, "not Russian"),
     ("ISO 8859-5 is none of the four", PROSE.encode("iso8859_5"), None, "ISO-8859-5"),
     ("Latin-1 is none of the four", "Déjà vu: ça coûte très cher à Noël, où?\n".encode("latin-1"), None,
      "Latin set"),
@@ -125,6 +130,9 @@ CASES = [
      "".join("%s %s\n" % pair for pair in zip("a b v g d e z i j k l m n o p r s t u f h c".split(),
                                               "а б в г д е з и ј к л м н о п р с т у ф х ц".split())).encode("cp1251"),
      "CP_1251", None),
+    ("Bulgarian affix file in 1251", BULGARIAN_AFFIXES.encode("cp1251"), "CP_1251", None),
+    ("the letters of an affix file's TRY line are no words", BULGARIAN_AFFIXES[20:52].encode("cp1251"), None,
+     "not Russian"),
     ("Macedonian in 1251", "Македонскиот јазик е јужнословенски јазик, службен во Северна Македонија.\n"
      .encode("cp1251"), "CP_1251", None),
     ("Russian word list in 866, a word a line", "\n".join(WORDS).encode("cp866"), "DOS", None),
