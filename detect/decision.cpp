@@ -23,13 +23,14 @@
 //    and is unknown too, /dev/zero and sparse files among them.
 // 4. A text of ASCII only (no byte above 7F; the empty text included) reads
 //    the same in all four sets: it is UTF8.
-// 5. A text that is well-formed UTF-8, with characters of more than one
-//    byte, for at least half its length and then holds a bad sequence is
-//    damaged UTF-8, and unknown: no single-byte text runs that long as
-//    UTF-8 by chance ("рак сал" in 866 is a few words).
-// 6. A text whose bytes above 7F are one byte value, once or repeated, is
-//    unknown: every page reads some letter or sign there, and nothing tells
-//    which.
+// 5. A text that is well-formed UTF-8, with two characters of two bytes or
+//    eight of any length, for at least half its length and then holds a bad
+//    sequence is damaged UTF-8, and unknown: no single-byte text runs that
+//    long as UTF-8 by chance ("рак сал" in 866 is a few words, of three
+//    bytes each).
+// 6. A text whose bytes above 7F are one byte value repeated is unknown:
+//    every copy weighs the readings alike, so that a slight preference of
+//    the models for one reading of the byte would grow into any margin.
 // 7. Each single-byte reading (the three sets of cpconv, and the rival sets
 //    KOI8-U, ISO-8859-5, CP1252, ISO-8859-15, CP1250, ISO-8859-2, CP737,
 //    ISO-8859-7) and the UTF-8 reading while the text is well-formed, is
@@ -130,6 +131,13 @@ bool is_utf16(const text_evidence& evidence, bool* big_endian) {
     return false;
 }
 
+// Whether the text before its first bad UTF-8 sequence reads as UTF-8: two
+// characters of two bytes (every Cyrillic letter is one; the single-byte
+// pages rarely make a pair that is one), or eight of any length.
+bool looks_like_utf8(const text_evidence& evidence) {
+    return evidence.utf8_two_byte_characters >= 2 || evidence.utf8_long_characters >= 8;
+}
+
 detection unknown(unknown_reason reason) {
     detection result = {};
     result.set = DETECTED_UNKNOWN;
@@ -225,10 +233,10 @@ detection decide(const text_evidence& evidence) {
     } else if (!evidence.has_high_byte) {
         result = unknown(NOT_UNKNOWN);
         result.set = DETECTED_UTF8;
-    } else if (evidence.utf8 == UTF8_BAD && evidence.utf8_sequences_seen &&
+    } else if (evidence.utf8 == UTF8_BAD && looks_like_utf8(evidence) &&
                2 * evidence.utf8_error_offset >= evidence.text_length) {
         result = unknown(UNKNOWN_UTF8_BAD);
-    } else if (!evidence.high_bytes_vary) {
+    } else if (!evidence.high_bytes_vary && evidence.scored_high_bytes > 1) {
         result = unknown(UNKNOWN_ONE_CHARACTER);
         result.byte = evidence.first_high_byte;
     } else {
@@ -237,7 +245,7 @@ detection decide(const text_evidence& evidence) {
     result.scored_pairs = evidence.scored_pairs;
     result.utf8 = evidence.utf8;
     result.utf8_error_offset = evidence.utf8_error_offset;
-    result.utf8_before_error = evidence.utf8_sequences_seen;
+    result.utf8_before_error = looks_like_utf8(evidence);
     return result;
 }
 

@@ -154,6 +154,8 @@ void score_utf8_reading(text_evidence* evidence, const unsigned char* bytes, std
         const std::uint32_t code = evidence->utf8_code;
         const std::uint32_t previous = evidence->utf8_previous_code;
         if (code >= 0x80) {
+            ++evidence->utf8_long_characters;
+            evidence->utf8_two_byte_characters += code < 0x800;
             if (evidence->first_utf8_code == 0) {
                 evidence->first_utf8_code = code;
             } else if (code != evidence->first_utf8_code) {
@@ -367,12 +369,20 @@ void add_text_bytes(text_evidence* evidence, const unsigned char* bytes, std::si
     if (!evidence->has_high_byte) {
         evidence->has_high_byte = has_high_byte(bytes, length);
     }
-    if (evidence->utf8 == UTF8_WELL_FORMED) {
+    const bool well_formed_before = evidence->utf8 == UTF8_WELL_FORMED;
+    if (well_formed_before) {
         check_utf8(evidence, bytes, length);
     }
     if (evidence->scored_pairs < SCORED_PAIRS_LIMIT) {
-        const std::size_t scored = score_pairs(evidence, bytes, length);
-        if (evidence->utf8 == UTF8_WELL_FORMED) {
+        std::size_t scored = score_pairs(evidence, bytes, length);
+        if (evidence->utf8 != UTF8_WELL_FORMED && well_formed_before) {
+            // Gone bad in this piece: the UTF-8 reading up to the bad sequence.
+            const std::uint64_t before_error = evidence->utf8_error_offset > evidence->offset
+                                                   ? evidence->utf8_error_offset - evidence->offset
+                                                   : 0;
+            scored = before_error < scored ? static_cast<std::size_t>(before_error) : scored;
+        }
+        if (well_formed_before) {
             score_utf8_reading(evidence, bytes, scored);
         }
     }

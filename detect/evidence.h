@@ -63,6 +63,10 @@ struct text_evidence {
     unsigned char utf8_next_high;
     std::uint64_t utf8_error_offset;
     bool utf8_sequences_seen;  // a whole sequence of two bytes or more (before any error)
+    // The characters above U+007F of the UTF-8 reading in the scored text
+    // before any error, and how many of them are of two bytes.
+    std::uint32_t utf8_long_characters;
+    std::uint32_t utf8_two_byte_characters;
     // The UTF-8 reading of the same bytes, scored while the text is
     // well-formed: its score under each model, the character being decoded,
     // and the last two.

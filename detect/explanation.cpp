@@ -98,9 +98,8 @@ std::string explain_unknown(const detection& result) {
             return result.big_endian ? "UTF-16 (big-endian) text: not one of the four"
                                      : "UTF-16 (little-endian) text: not one of the four";
         case UNKNOWN_ONE_CHARACTER:
-            return format(
-                "the only byte above 0x7F is 0x%02X: one character, once or repeated, does not tell the set",
-                result.byte);
+            return format("the only byte above 0x7F is 0x%02X, repeated: one character does not tell the set",
+                          result.byte);
         case UNKNOWN_UTF8_CUT_SHORT:
             return "UTF-8 whose last character is cut short: the sequence at offset " +
                    std::to_string(result.utf8_error_offset) + " runs past the end" + closest_text(result);
