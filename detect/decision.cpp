@@ -66,7 +66,8 @@
 //    character table as 866 blocks, is no Cyrillic text, however cheap
 //    pictures beside spaces are), and it is MARGIN ahead of every
 //    other reading, the rivals included (KOI8-U only where it reads the text
-//    otherwise than KOI8-R, by its Ukrainian letters). The margin is a log
+//    otherwise than KOI8-R, by its Ukrainian letters, and weighed against
+//    KOI8-R under the same language: koi8_u_rival). The margin is a log
 //    likelihood ratio: 5 nats are odds of 150 to 1 (bench/detect/tune.py).
 //    A rival set that reads best makes the text unknown with its name:
 //    Western European text in CP1252 is not Russian in 866, however little
@@ -145,6 +146,32 @@ detection unknown(unknown_reason reason) {
     return result;
 }
 
+// KOI8-U reads the text otherwise than KOI8-R only in the bytes where it has
+// Ukrainian letters and KOI8-R box drawing; the two are weighed under the
+// same language, so that what tells them apart is those bytes alone, not
+// how Russian or Ukrainian the rest is: KOI8-U scores the best KOI8-R score
+// plus the most any language gains by reading the bytes as letters. False
+// when no language gains (the text is KOI8-R, or the same bytes in both), or
+// when none of the bytes stands inside a word and KOI8-U under its best
+// language is no better than KOI8-R under its own: a lone "і" is a Ukrainian
+// word, but KOI8-R's own table of its box drawing puts them alone between
+// spaces too, among Russian words.
+bool koi8_u_rival(const text_evidence& evidence, reading_score* rival) {
+    const std::int64_t* koi8_u = evidence.scores[READING_KOI8_U];
+    const std::int64_t* koi8_r = evidence.scores[READING_KOI8];
+    int gaining = FIRST_MODEL[READING_KOI8_U];
+    for (int model = gaining + 1; model < END_MODEL[READING_KOI8_U]; ++model) {
+        if (koi8_u[model] - koi8_r[model] > koi8_u[gaining] - koi8_r[gaining]) {
+            gaining = model;
+        }
+    }
+    const std::int64_t gain = koi8_u[gaining] - koi8_r[gaining];
+    rival->model = gaining;
+    const bool better_alone = best_of(koi8_u, READING_KOI8_U).score > best_of(koi8_r, READING_KOI8).score;
+    rival->score = best_of(koi8_r, READING_KOI8).score + gain;
+    return gain > 0 && (evidence.koi8_u_letters_in_words > 0 || better_alone);
+}
+
 // The readings in order of their scores, best first: the single-byte ones,
 // and UTF-8 while the text is well-formed. KOI8-U is left out where it
 // reads the text as KOI8-R does.
@@ -152,8 +179,7 @@ int ranked_readings(const text_evidence& evidence, reading_score* ranked) {
     int count = 0;
     for (int reading = 0; reading < READING_COUNT; ++reading) {
         ranked[count] = best_of(evidence.scores[reading], reading);
-        if (reading == READING_KOI8_U &&
-            ranked[count].score <= best_of(evidence.scores[READING_KOI8], 0).score) {
+        if (reading == READING_KOI8_U && !koi8_u_rival(evidence, &ranked[count])) {
             continue;
         }
         ++count;

@@ -116,6 +116,16 @@ void add_pair(std::int64_t* scores, int first, int end, unsigned two_before, uns
     }
 }
 
+// Whether one of the two bytes is a letter of KOI8-U where KOI8-R has box
+// drawing, and the other a letter of KOI8-U.
+bool koi8_u_letter_in_word(unsigned char first, unsigned char second) {
+    const unsigned short* koi8_u = BYTE_SYMBOLS[letter_model::READING_KOI8_U];
+    const unsigned short* koi8_r = BYTE_SYMBOLS[letter_model::READING_KOI8];
+    const bool first_own = is_letter(koi8_u[first]) && !is_letter(koi8_r[first]);
+    const bool second_own = is_letter(koi8_u[second]) && !is_letter(koi8_r[second]);
+    return (first_own && is_letter(koi8_u[second])) || (second_own && is_letter(koi8_u[first]));
+}
+
 // The symbol of a character of the UTF-8 reading.
 unsigned symbol_of_code(std::uint32_t code) {
     using namespace letter_model;
@@ -198,6 +208,7 @@ std::size_t score_pairs(text_evidence* evidence, const unsigned char* bytes, std
                     evidence->high_bytes_vary = true;
                 }
             }
+            evidence->koi8_u_letters_in_words += koi8_u_letter_in_word(previous, current);
             for (int reading = 0; reading < READING_COUNT; ++reading) {
                 const unsigned short* symbols = BYTE_SYMBOLS[reading];
                 add_pair(evidence->scores[reading], letter_model::FIRST_MODEL[reading],

@@ -45,6 +45,9 @@ struct text_evidence {
     // reading reads as letters.
     std::uint32_t scored_high_bytes;
     std::uint32_t letters[letter_model::READING_COUNT];
+    // Pairs in which a byte that KOI8-U reads as a letter and KOI8-R as box
+    // drawing stands beside another letter: inside a word.
+    std::uint32_t koi8_u_letters_in_words;
     // Whether the bytes above 0x7F of the scored text are more than one byte
     // value repeated, and in the UTF-8 reading more than one character.
     unsigned char first_high_byte;
