@@ -7,7 +7,7 @@ Usage: groups.py --detect build/detect/cpconv-detect [--work DIR] [--results DIR
 The groups, all from texts the models were not counted from (tools/detect_sources.py holds them out by file;
 the Russian model is counted from fortunes-ru alone):
   russian prose       manpages-ru paragraphs (bench/detect/corpus.py) in DOS, KOI8, UTF8 and CP_1251
-  russian non-prose   the Russian words of manpages-ru and fortunes-ru as word lists (a word a line), hyphenation
+  russian non-prose   the Russian words of manpages-ru and of the held-out fortunes as word lists (a word a line), hyphenation
                       patterns (".аб1ав"), tables of two columns and upper-case lines, in the four sets
   other cyrillic      held-out Ukrainian manual pages and the held-out catalogues of iso-codes in Ukrainian,
                       Belarusian, Bulgarian, Serbian and Macedonian, in CP_1251, UTF8, and KOI8 and DOS where
@@ -34,6 +34,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import accuracy  # noqa: E402
 import corpus  # noqa: E402
+import derive_letter_model  # noqa: E402
 import detect_sources as sources  # noqa: E402
 
 LENGTHS = (16, 32, 64, 256, "whole")
@@ -74,11 +75,9 @@ def russian_words():
     for path in corpus.pages():
         text = sources.man_text(path)
         words.extend(w for w in "".join(ch if cyrillic(ch) else " " for ch in text).split() if len(w) > 2)
-    for name in sorted(os.listdir(FORTUNES)) if os.path.isdir(FORTUNES) else []:
-        path = os.path.join(FORTUNES, name)
-        if name.endswith((".dat", ".u8")) or not os.path.isfile(path):
-            continue
-        text = open(path, encoding="utf-8", errors="replace").read()
+    # Only the fortunes that the Russian model holds out.
+    for path in derive_letter_model.fortune_files(FORTUNES, held_out=True) if os.path.isdir(FORTUNES) else []:
+        text = path.read_text(encoding="utf-8", errors="replace")
         words.extend(w for w in "".join(ch if cyrillic(ch) else " " for ch in text).split() if len(w) > 2)
     return [w.lower() for w in words]
 
