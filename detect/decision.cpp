@@ -215,6 +215,8 @@ detection decide_by_score(const text_evidence& evidence) {
     } else if (well_formed) {
         result.set = DETECTED_UTF8;
         result.reason = NOT_UNKNOWN;
+    } else if (evidence.utf8 == UTF8_CUT_SHORT && looks_like_utf8(evidence)) {
+        result.reason = UNKNOWN_UTF8_CUT_SHORT;
     } else if (top.score < floor) {
         result.reason = UNKNOWN_NOT_RUSSIAN;
     } else if (top.reading < NAMED_READING_COUNT && !lettered) {

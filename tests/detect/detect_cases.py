@@ -150,6 +150,8 @@ CASES = [
      "UTF-8 but for a bad sequence at offset %d" % len(PROSE[:20].encode("utf-8"))),
     ("UTF-8 ending in a sequence that can never become valid", "при ".encode("utf-8") + b"\xe0\x80", None,
      "bad sequence at offset 7"),
+    ("a few UTF-8 letters whose last is cut short", "При".encode("utf-8") + "ж".encode("utf-8")[:1], None,
+     "UTF-8 whose last character is cut short: the sequence at offset 6 runs past the end"),
     ("UTF-16 little-endian mark before ASCII", b"\xff\xfeH\x00i\x00", None, "UTF-16 (little-endian) text"),
     ("UTF-16 little-endian without a mark", b"H\0i\0", None, "UTF-16 (little-endian) text"),
     ("70,000 copies of one letter of 1251", "и".encode("cp1251") * 70000, None, "one character"),
