@@ -150,6 +150,36 @@ TEST(Evidence, ZeroBytesAtTheEndOnly) {
     }
 }
 
+// The reader may stop once nothing later can change the answer, and only
+// then: at a byte other than zero after a zero byte, and, for a file that
+// starts with a zero byte (/dev/zero), once the bytes that tell UTF-16 are
+// in. Zero bytes after text must be read to the end.
+TEST(Evidence, StopsReadingOnlyWhereTheAnswerIsSettled) {
+    const unsigned char zeros[1024] = {};
+    text_evidence evidence;
+    start_evidence(&evidence);
+    int pieces = 0;
+    while (add_text(&evidence, zeros, sizeof zeros)) {
+        ASSERT_LT(++pieces, 100);
+    }
+    EXPECT_EQ(evidence.offset, UTF16_SAMPLE_BYTES);
+    finish_evidence(&evidence);
+    EXPECT_EQ(decide(evidence).reason, UNKNOWN_ZERO_BYTE);
+    EXPECT_EQ(decide(evidence).offset, 0u);
+
+    const unsigned char text[] = {0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2, 0};
+    start_evidence(&evidence);
+    EXPECT_TRUE(add_text(&evidence, text, sizeof text));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(add_text(&evidence, zeros, sizeof zeros));
+    }
+    const unsigned char more = 'x';
+    EXPECT_FALSE(add_text(&evidence, &more, 1));
+    finish_evidence(&evidence);
+    EXPECT_EQ(decide(evidence).reason, UNKNOWN_ZERO_BYTE);
+    EXPECT_EQ(decide(evidence).offset, 6u);
+}
+
 // Where UTF-8 goes bad, and whether it is bad or only cut short by the end,
 // does not depend on where the pieces end: a start that no later byte can
 // complete (E0 80, E3 D8) is bad at once, not cut short.
