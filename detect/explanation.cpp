@@ -25,15 +25,15 @@ std::string rival_text(const reading_score& rival) {
             return "reads as Cyrillic text in ISO-8859-5, not one of the four";
         case READING_CP737:
         case READING_ISO_8859_7:
-            return "reads as Greek text in CP737 or ISO-8859-7, not one of the four";
+            return "reads as Greek text, not one of the four (CP737 or ISO-8859-7)";
         default:
             break;
     }
     if ((rival.model >= MODEL_CENTRAL && rival.model < MODEL_GREEK) || rival.reading == READING_CP1250 ||
         rival.reading == READING_ISO_8859_2) {
-        return "reads as Central European text in a Latin set (CP1250, ISO-8859-2), not one of the four";
+        return "reads as Central European text in a Latin set, not one of the four (CP1250 or ISO-8859-2)";
     }
-    return "reads as Western European text in a Latin set (ISO-8859-1/15, CP1252), not one of the four";
+    return "reads as Western European text in a Latin set, not one of the four (ISO-8859-1/15 or CP1252)";
 }
 
 std::string reading_text(const reading_score& reading, std::uint32_t pairs) {

@@ -113,7 +113,7 @@ CASES = [
     # whose bytes are not one text.
     ("Western European text in Latin-1",
      "Die Übung ist für Anfänger gedacht. Schöne Grüße aus München, heißt es.\n".encode("latin-1"), None,
-     "reads as Western European text in a Latin set"),
+     "reads as Western European text in a Latin set, not one of the four"),
     ("Central European text in CP1250", "Dobrý den, jak se máte? Děkuji, mám se dobře, a vy?\n".encode("cp1250"),
      None, "Central European"),
     ("Greek text in CP737", "Η γρήγορη καφέ αλεπού πηδάει πάνω από το σκυλί.\n".encode("cp737"), None, "Greek"),
