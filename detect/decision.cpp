@@ -1,125 +1,280 @@
 // How cpconv-detect tells the four sets apart.
 //
-// A text is the bytes of a file up to its first zero byte, as cpconv reads
-// it. One pass over it (detect/evidence.cpp) gathers everything the decision
-// needs; the file is read whole, in pieces.
+// A file's text is its bytes up to the first zero byte, as cpconv reads it.
+// One pass over the file (detect/evidence.cpp) gathers everything the
+// decision needs; the file is read whole, in pieces, unless something early
+// settles the answer.
 //
-// 1. Binary data is unknown. A control byte that no text holds (below 0x20
+// 1. UTF-16 is unknown: a file with a zero or control byte (every character
+//    of UTF-16 text has a byte 00 or, for Cyrillic, 04) that starts with a
+//    byte-order mark (FF FE, FE FF), or whose first 4 KiB hold 00 or 04 in
+//    at least three bytes of four at the odd offsets and at most one of four
+//    at the even ones (or the other way round: big-endian).
+// 2. Binary data is unknown. A control byte that no text holds (below 0x20
 //    except tab, line feed, vertical tab, form feed, carriage return, 1A and
-//    1B; or 7F) means the file is not text: UTF-16 (every Cyrillic letter
-//    has a byte 04 or a zero), executables, images. One is enough: a text
-//    file that holds one is damaged, and naming a set would only invite a
-//    conversion of what is not text.
-// 2. A text of ASCII only (no byte above 7F; the empty text included) reads
+//    1B; or 7F) means the file is not text. One is enough: a text file that
+//    holds one is damaged, and naming a set would only invite a conversion
+//    of what is not text.
+// 3. A zero byte with anything but zero bytes after it is unknown: cpconv
+//    would convert the text before it and silently drop the rest. Zero bytes
+//    at the end only (cpconv's own outputs end with one, old files are
+//    padded) lose nothing, and the text before them is decided as any
+//    other; but a file that starts with a zero byte has no text to convert
+//    and is unknown too, /dev/zero and sparse files among them.
+// 4. A text of ASCII only (no byte above 7F; the empty text included) reads
 //    the same in all four sets: it is UTF8.
-// 3. Each single-byte reading (866, KOI8-R, 1251) is scored under a model of
-//    Russian text: the sum over the pairs of neighbouring bytes with a byte
-//    above 7F of ln P(second symbol | first symbol) + ln P(case of a letter |
-//    case of the two characters before it), where a symbol is a Russian
-//    letter with case folded or a class of other characters, with the
-//    probabilities counted in fortunes-ru (tools/derive_letter_model.py;
-//    tools/generate_detect_tables.py says how the classes the fortunes lack
-//    are weighted). Letter pairs tell the pages apart, and case even more:
-//    most letters are lowercase, and a lowercase letter before an uppercase
-//    one (ln P about -10.5) is what the wrong page makes of almost every
-//    word, since the three pages put the cases in different byte ranges;
-//    the two characters before keep words in capitals cheap (after two
-//    capitals a third is all but certain). Box drawing counts as a picture
-//    beside spaces and punctuation, never inside a word, and a piece that
-//    reaches a side of its cell (─ ┌ ╗ ├) wants box drawing on that side: a
-//    frame's lines end at corners and joints, while the wrong page draws
-//    short words as corners in mid-air (KOI8-R's "и в" is 866's "╔ ╫"). Only the first
-//    SCORED_PAIRS_LIMIT pairs are scored; that is far more than any decision
-//    needs.
-// 4. A reading is decided when both hold:
-//    - it is MARGIN ahead of the next best reading (the UTF-8 reading
-//      included when the text is well-formed UTF-8). The margin is a log
-//      likelihood ratio: 5 nats are odds of 150 to 1 under the model. On
-//      3000 texts of 16 characters from the fortunes held out of the model
-//      (bench/detect/tune.py), no wrong reading comes out ahead at all, and
-//      5 nats leave 0.03 % of them unknown; the margin is set for texts of a
-//      word or two, where it matters. At 8 characters 4, 5 and 6 nats let
-//      the same 0.07 % through wrong (initials such as "Ч.Д"), below 4 the
-//      share grows (0.13 % at 3.5, 0.27 % at 3), and 5 keeps a nat above
-//      that knee while deciding 0.2 % more than 6 (97.67 % right, against
-//      97.43 %). A text too short to show it stays unknown instead of being
-//      a coin toss: a lone letter between Latin words is.
-//    - its average weight per scored pair is at least FLOOR. Russian text
-//      of 16 characters or more averages above -4.7 nats per pair in its own
-//      page on the held-out fortunes; text in none of the four (Latin-1,
-//      Windows-1252, ISO 8859-5, Greek, random bytes) averages below -6.2 in
-//      every page. FLOOR sits between them, at -6: such a text is unknown,
-//      not the least bad of three wrong readings.
-// 5. Well-formed UTF-8 is UTF8, unless a single-byte reading is decided by
-//    step 4, ahead of the UTF-8 reading too, whose characters are scored by
-//    the same model. Whole Russian texts in the single-byte pages are almost never
-//    well-formed UTF-8 (a lowercase 866 letter р..я opens a sequence of
-//    three, KOI8-R's lowercase letters open sequences of two that box
-//    drawing must follow), but a few words can be: "рак сал" in 866 is. A
-//    real UTF-8 text, on the other hand, reads as no Russian in any page:
-//    every Cyrillic letter becomes a lead byte and a mark or box piece.
-// 6. Otherwise the decided reading is the answer, and without one the text
-//    is unknown: too little text when the best reading is Russian enough
-//    but not far enough ahead, not Russian when it is below FLOOR, and cut
-//    short when it is well-formed UTF-8 but for a last character that the
-//    end of the text cuts (a file cut by a copy; cpconv refuses it too).
+// 5. A text that is well-formed UTF-8, with two characters of two bytes or
+//    eight of any length, for at least half its length and then holds a bad
+//    sequence is damaged UTF-8, and unknown: no single-byte text runs that
+//    long as UTF-8 by chance ("рак сал" in 866 is a few words, of three
+//    bytes each).
+// 6. A text whose bytes above 7F are one byte value repeated is unknown:
+//    every copy weighs the readings alike, so that a slight preference of
+//    the models for one reading of the byte would grow into any margin.
+// 7. Each single-byte reading (the three sets of cpconv, and the rival sets
+//    KOI8-U, ISO-8859-5, CP1252, ISO-8859-15, CP1250, ISO-8859-2, CP737,
+//    ISO-8859-7) and the UTF-8 reading while the text is well-formed, is
+//    scored under each language model (Russian, Ukrainian, Belarusian,
+//    Bulgarian, Serbian, Macedonian, Western European, Central European,
+//    Greek): the sum over the pairs of neighbouring characters with a byte
+//    above 7F of ln P(second symbol | first symbol) + ln P(case of a letter
+//    | case of the two characters before it), where a symbol is a letter
+//    with case folded or a class of other characters, counted in fortunes-ru
+//    for Russian and in manual pages and iso-codes' catalogues for the
+//    others (tools/derive_letter_model.py, tools/derive_language_models.py;
+//    tools/generate_detect_tables.py says how the classes the texts lack are
+//    weighted). A reading's score is that of the language that explains it
+//    best. Letter pairs tell the pages apart, and case even more: most
+//    letters are lowercase, and a lowercase letter before an uppercase one
+//    (ln P about -10.5) is what the wrong page makes of almost every word.
+//    Box drawing counts as a picture beside spaces and punctuation, never
+//    inside a word, and a piece that reaches a side of its cell (─ ┌ ╗ ├)
+//    wants box drawing on that side. Only the first SCORED_PAIRS_LIMIT pairs
+//    are scored; that is far more than any decision needs.
+// 8. Well-formed UTF-8 is UTF8, unless one of cpconv's single-byte readings
+//    is decided by step 9, ahead of the UTF-8 reading too: whole Russian
+//    texts in the single-byte pages are almost never well-formed UTF-8, but
+//    a few words can be ("рак сал" in 866 is).
+// 9. Otherwise the best reading decides. One of cpconv's sets is named when
+//    its average weight per scored pair is at least FLOOR (-7 nats: Russian
+//    of 16 characters averages above -4.7 in its own page; word lists and
+//    hyphenation patterns, whose digits and line feeds sit between letters,
+//    near -6; strings of letters that are no words, as the TRY line of an
+//    affix file, below -7 in every page), at least one of five of its bytes above 7F
+//    are letters (a reading that makes them pictures and signs, "кБ" of 866
+//    as KOI8-R box drawing beside digits, or the Latin capitals of a
+//    character table as 866 blocks, is no Cyrillic text, however cheap
+//    pictures beside spaces are), and it is MARGIN ahead of every
+//    other reading, the rivals included (KOI8-U only where it reads the text
+//    otherwise than KOI8-R, by its Ukrainian letters, and weighed against
+//    KOI8-R under the same language: koi8_u_rival). The margin is a log
+//    likelihood ratio: 5 nats are odds of 150 to 1 (bench/detect/tune.py).
+//    A rival set that reads best makes the text unknown with its name:
+//    Western European text in CP1252 is not Russian in 866, however little
+//    of it there is. Below the floor the text is no language the models
+//    know; too close to the next reading, too little text; well-formed UTF-8
+//    but for a last character the end cuts, cut short (cpconv refuses it
+//    too).
 #include "detect/decision.h"
-
-#include <cstdint>
 
 namespace {
 
-using letter_model::READING_COUNT;
-using letter_model::WEIGHT_SCALE;
+using namespace letter_model;
 
-const std::int64_t MARGIN = 5 * WEIGHT_SCALE;
-const std::int64_t FLOOR = -6 * WEIGHT_SCALE;
+const std::int64_t MARGIN = DECISION_MARGIN;
+const std::int64_t FLOOR = DECISION_FLOOR;
+// At least one byte above 0x7F in LETTER_SHARE must read as a letter.
+const std::uint64_t LETTER_SHARE = 5;
 
-const detected_set SET_OF_READING[READING_COUNT] = {DETECTED_DOS, DETECTED_KOI8, DETECTED_CP_1251};
+const detected_set SET_OF_READING[NAMED_READING_COUNT] = {DETECTED_DOS, DETECTED_KOI8, DETECTED_CP_1251};
 
-// The decided single-byte reading, or DETECTED_UNKNOWN with the reason.
-// `rival` is the score of the UTF-8 reading when the text is well-formed
-// UTF-8, else INT64_MIN.
-detection decided_reading(const text_evidence& evidence, std::int64_t rival) {
-    int best = 0;
-    for (int reading = 1; reading < READING_COUNT; ++reading) {
-        if (evidence.scores[reading] > evidence.scores[best]) {
-            best = reading;
+// The best model of a reading.
+reading_score best_of(const std::int64_t* scores, int reading) {
+    const int first = reading < READING_COUNT ? FIRST_MODEL[reading] : 0;
+    const int end = reading < READING_COUNT ? END_MODEL[reading] : MODEL_COUNT;
+    reading_score best = {reading, first, scores[first]};
+    for (int model = first + 1; model < end; ++model) {
+        if (scores[model] > best.score) {
+            best.model = model;
+            best.score = scores[model];
         }
     }
-    std::int64_t second = rival;
+    return best;
+}
+
+bool utf16_pattern(const text_evidence& evidence, int high_side) {
+    const std::uint32_t units = evidence.sample_bytes / 2;
+    return units >= 2 && 4 * evidence.high_units[high_side] >= 3 * units &&
+           4 * evidence.high_units[1 - high_side] <= units;
+}
+
+// Whether the file is UTF-16, and its byte order.
+bool is_utf16(const text_evidence& evidence, bool* big_endian) {
+    if (evidence.text_length == evidence.offset && !evidence.has_control) {
+        return false;
+    }
+    if (evidence.sample_bytes >= 2) {
+        const unsigned char first = evidence.first_bytes[0];
+        const unsigned char second = evidence.first_bytes[1];
+        if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
+            *big_endian = first == 0xFE;
+            return true;
+        }
+    }
+    if (utf16_pattern(evidence, 1)) {
+        *big_endian = false;
+        return true;
+    }
+    if (utf16_pattern(evidence, 0)) {
+        *big_endian = true;
+        return true;
+    }
+    return false;
+}
+
+// Whether the text before its first bad UTF-8 sequence reads as UTF-8: two
+// characters of two bytes (every Cyrillic letter is one; the single-byte
+// pages rarely make a pair that is one), or eight of any length.
+bool looks_like_utf8(const text_evidence& evidence) {
+    return evidence.utf8_two_byte_characters >= 2 || evidence.utf8_long_characters >= 8;
+}
+
+detection unknown(unknown_reason reason) {
+    detection result = {};
+    result.set = DETECTED_UNKNOWN;
+    result.reason = reason;
+    return result;
+}
+
+// KOI8-U reads the text otherwise than KOI8-R only in the bytes where it has
+// Ukrainian letters and KOI8-R box drawing; the two are weighed under the
+// same language, so that what tells them apart is those bytes alone, not
+// how Russian or Ukrainian the rest is: KOI8-U scores the best KOI8-R score
+// plus the most any language gains by reading the bytes as letters. False
+// when no language gains (the text is KOI8-R, or the same bytes in both), or
+// when none of the bytes stands inside a word and KOI8-U under its best
+// language is no better than KOI8-R under its own: a lone "і" is a Ukrainian
+// word, but KOI8-R's own table of its box drawing puts them alone between
+// spaces too, among Russian words.
+bool koi8_u_rival(const text_evidence& evidence, reading_score* rival) {
+    const std::int64_t* koi8_u = evidence.scores[READING_KOI8_U];
+    const std::int64_t* koi8_r = evidence.scores[READING_KOI8];
+    int gaining = FIRST_MODEL[READING_KOI8_U];
+    for (int model = gaining + 1; model < END_MODEL[READING_KOI8_U]; ++model) {
+        if (koi8_u[model] - koi8_r[model] > koi8_u[gaining] - koi8_r[gaining]) {
+            gaining = model;
+        }
+    }
+    const std::int64_t gain = koi8_u[gaining] - koi8_r[gaining];
+    rival->model = gaining;
+    const bool better_alone = best_of(koi8_u, READING_KOI8_U).score > best_of(koi8_r, READING_KOI8).score;
+    rival->score = best_of(koi8_r, READING_KOI8).score + gain;
+    return gain > 0 && (evidence.koi8_u_letters_in_words > 0 || better_alone);
+}
+
+// The readings in order of their scores, best first: the single-byte ones,
+// and UTF-8 while the text is well-formed. KOI8-U is left out where it
+// reads the text as KOI8-R does.
+int ranked_readings(const text_evidence& evidence, reading_score* ranked) {
+    int count = 0;
     for (int reading = 0; reading < READING_COUNT; ++reading) {
-        if (reading != best && evidence.scores[reading] > second) {
-            second = evidence.scores[reading];
+        ranked[count] = best_of(evidence.scores[reading], reading);
+        if (reading == READING_KOI8_U && !koi8_u_rival(evidence, &ranked[count])) {
+            continue;
+        }
+        ++count;
+    }
+    if (evidence.utf8 == UTF8_WELL_FORMED) {
+        ranked[count] = best_of(evidence.utf8_scores, READING_UTF8);
+        ++count;
+    }
+    for (int i = 1; i < count; ++i) {
+        for (int j = i; j > 0 && ranked[j].score > ranked[j - 1].score; --j) {
+            const reading_score moved = ranked[j];
+            ranked[j] = ranked[j - 1];
+            ranked[j - 1] = moved;
         }
     }
-    if (evidence.scores[best] < FLOOR * static_cast<std::int64_t>(evidence.scored_pairs)) {
-        return {DETECTED_UNKNOWN, UNKNOWN_NOT_RUSSIAN};
+    return count;
+}
+
+// The decision of step 8 over the ranked readings.
+detection decide_by_score(const text_evidence& evidence) {
+    reading_score ranked[READING_COUNT + 1];
+    const int count = ranked_readings(evidence, ranked);
+    const reading_score& top = ranked[0];
+    const std::int64_t floor = FLOOR * static_cast<std::int64_t>(evidence.scored_pairs);
+    const bool well_formed = evidence.utf8 == UTF8_WELL_FORMED;
+    detection result = unknown(UNKNOWN_TOO_LITTLE_TEXT);
+    const bool lettered =
+        top.reading < NAMED_READING_COUNT && LETTER_SHARE * evidence.letters[top.reading] >=
+                                                 static_cast<std::uint64_t>(evidence.scored_high_bytes);
+    if (lettered && top.score >= floor && top.score - ranked[1].score >= MARGIN) {
+        result.set = SET_OF_READING[top.reading];
+        result.reason = NOT_UNKNOWN;
+    } else if (well_formed) {
+        result.set = DETECTED_UTF8;
+        result.reason = NOT_UNKNOWN;
+    } else if (evidence.utf8 == UTF8_CUT_SHORT && looks_like_utf8(evidence)) {
+        result.reason = UNKNOWN_UTF8_CUT_SHORT;
+    } else if (top.score < floor) {
+        result.reason = UNKNOWN_NOT_RUSSIAN;
+    } else if (top.reading < NAMED_READING_COUNT && !lettered) {
+        result.reason = UNKNOWN_NO_LETTERS;
+    } else if (top.reading >= NAMED_READING_COUNT && top.reading != READING_UTF8) {
+        result.reason = UNKNOWN_RIVAL_SET;
+    } else if (evidence.utf8 == UTF8_CUT_SHORT) {
+        result.reason = UNKNOWN_UTF8_CUT_SHORT;
     }
-    if (evidence.scores[best] - second < MARGIN) {
-        return {DETECTED_UNKNOWN, UNKNOWN_TOO_LITTLE_TEXT};
+    // The closest readings: the best, and after a rival set the best of
+    // cpconv's own, else the next.
+    result.closest_count = count < CLOSEST_COUNT ? count : CLOSEST_COUNT;
+    result.closest[0] = top;
+    int next = 1;
+    if (top.reading >= NAMED_READING_COUNT && top.reading != READING_UTF8) {
+        while (next < count - 1 && ranked[next].reading >= NAMED_READING_COUNT &&
+               ranked[next].reading != READING_UTF8) {
+            ++next;
+        }
     }
-    return {SET_OF_READING[best], NOT_UNKNOWN};
+    if (count > 1) {
+        result.closest[1] = ranked[next];
+    }
+    return result;
 }
 
 }  // namespace
 
 detection decide(const text_evidence& evidence) {
-    if (evidence.has_control) {
-        return {DETECTED_UNKNOWN, UNKNOWN_BINARY};
+    detection result;
+    bool big_endian = false;
+    if (is_utf16(evidence, &big_endian)) {
+        result = unknown(UNKNOWN_UTF16);
+        result.big_endian = big_endian;
+    } else if (evidence.has_control) {
+        result = unknown(UNKNOWN_BINARY);
+        result.offset = evidence.control_offset;
+    } else if (evidence.text_length < evidence.offset &&
+               (evidence.data_after_zero || evidence.text_length == 0)) {
+        result = unknown(UNKNOWN_ZERO_BYTE);
+        result.offset = evidence.text_length;
+    } else if (!evidence.has_high_byte) {
+        result = unknown(NOT_UNKNOWN);
+        result.set = DETECTED_UTF8;
+    } else if (evidence.utf8 == UTF8_BAD && looks_like_utf8(evidence) &&
+               2 * evidence.utf8_error_offset >= evidence.text_length) {
+        result = unknown(UNKNOWN_UTF8_BAD);
+    } else if (!evidence.high_bytes_vary && evidence.scored_high_bytes > 1) {
+        result = unknown(UNKNOWN_ONE_CHARACTER);
+        result.byte = evidence.first_high_byte;
+    } else {
+        result = decide_by_score(evidence);
     }
-    if (!evidence.has_high_byte) {
-        return {DETECTED_UTF8, NOT_UNKNOWN};
-    }
-    const detection single_byte =
-        decided_reading(evidence, evidence.utf8_well_formed ? evidence.utf8_score : INT64_MIN);
-    if (single_byte.set == DETECTED_UNKNOWN && evidence.utf8_well_formed) {
-        return {DETECTED_UTF8, NOT_UNKNOWN};
-    }
-    if (single_byte.set == DETECTED_UNKNOWN && evidence.utf8_cut_at_end) {
-        return {DETECTED_UNKNOWN, UNKNOWN_UTF8_CUT_SHORT};
-    }
-    return single_byte;
+    result.scored_pairs = evidence.scored_pairs;
+    result.utf8 = evidence.utf8;
+    result.utf8_error_offset = evidence.utf8_error_offset;
+    result.utf8_before_error = looks_like_utf8(evidence);
+    return result;
 }
 
 const char* detected_set_name(detected_set set) {
@@ -136,4 +291,31 @@ const char* detected_set_name(detected_set set) {
             break;
     }
     return "unknown";
+}
+
+const char* reading_name(int reading) {
+    static const char* const NAMES[READING_COUNT + 1] = {"DOS",        "KOI8",   "CP_1251",     "KOI8-U",
+                                                         "ISO-8859-5", "CP1252", "ISO-8859-15", "CP1250",
+                                                         "ISO-8859-2", "CP737",  "ISO-8859-7",  "UTF8"};
+    return reading >= 0 && reading <= READING_COUNT ? NAMES[reading] : "";
+}
+
+const char* model_name(int model) {
+    static const char* const NAMES[MODEL_COUNT] = {"Russian",
+                                                   "Ukrainian",
+                                                   "Belarusian",
+                                                   "Bulgarian",
+                                                   "Serbian",
+                                                   "Macedonian",
+                                                   "German",
+                                                   "French",
+                                                   "Spanish",
+                                                   "Italian",
+                                                   "Dutch or Nordic",
+                                                   "Polish",
+                                                   "Czech or Slovak",
+                                                   "Hungarian",
+                                                   "Romanian, Slovene or Croatian",
+                                                   "Greek"};
+    return model >= 0 && model < MODEL_COUNT ? NAMES[model] : "";
 }

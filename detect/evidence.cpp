@@ -8,17 +8,18 @@ namespace {
 
 using letter_model::BYTE_SYMBOLS;
 using letter_model::CASE_SHIFT;
+using letter_model::MODEL_COUNT;
 using letter_model::READING_COUNT;
 using letter_model::SYMBOL_MASK;
 
 const std::uint64_t EVERY_BYTE_01 = 0x0101010101010101ull;
 const std::uint64_t EVERY_BYTE_80 = 0x8080808080808080ull;
 
+int sequence_length(unsigned char lead);
+
 // Control bytes that no text holds. Allowed: tab, line feed, vertical tab,
 // form feed, carriage return, and the two that DOS files carry, 1A (the end
 // of file mark of DOS editors) and 1B (escape, before a screen colour).
-int sequence_length(unsigned char lead);
-
 bool is_binary_byte(unsigned char b) {
     return (b < 0x20 && !(b >= 0x09 && b <= 0x0D) && b != 0x1A && b != 0x1B) || b == 0x7F;
 }
@@ -46,53 +47,90 @@ std::uint64_t load_word(const unsigned char* bytes) {
     return word;
 }
 
-bool has_binary_byte(const unsigned char* bytes, std::size_t length) {
-    std::uint64_t found = 0;
+// The index of the first binary byte of the piece, or `length`.
+std::size_t first_binary_byte(const unsigned char* bytes, std::size_t length) {
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {
-        found |= binary_bytes(load_word(bytes + i));
+        if (binary_bytes(load_word(bytes + i)) != 0) {
+            break;
+        }
     }
     for (; i < length; ++i) {
-        found |= is_binary_byte(bytes[i]);
+        if (is_binary_byte(bytes[i])) {
+            return i;
+        }
     }
-    return found != 0;
+    return length;
 }
 
-// The weight of the symbol `after` right after `before` (symbols with their
-// case, as in the tables), with `two_before` the symbol before `before`;
-// `repeated` when it is the same character again.
-int symbol_pair_weight(unsigned char two_before, unsigned char before, unsigned char after, bool repeated) {
-    const int after_symbol = after & SYMBOL_MASK;
-    if (repeated && after_symbol >= letter_model::SYMBOL_BOX &&
-        after_symbol <= letter_model::SYMBOL_BOX_SIDES) {
+// The index of the first byte other than zero, or `length`.
+std::size_t first_nonzero_byte(const unsigned char* bytes, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        if (load_word(bytes + i) != 0) {
+            break;
+        }
+    }
+    while (i < length && bytes[i] == 0) {
+        ++i;
+    }
+    return i;
+}
+
+// The weight under `model` of the symbol `after` right after `before`
+// (symbols with their case, as in the tables), with `two_before` the symbol
+// before `before`; `repeated` when it is the same character again.
+int symbol_pair_weight(int model, unsigned two_before, unsigned before, unsigned after, bool repeated) {
+    const unsigned after_symbol = after & SYMBOL_MASK;
+    if (repeated && after_symbol >= static_cast<unsigned>(letter_model::SYMBOL_BOX) &&
+        after_symbol <= static_cast<unsigned>(letter_model::SYMBOL_BOX_SIDES)) {
         return letter_model::BOX_REPEATED_WEIGHT;
     }
-    int weight = letter_model::PAIR_WEIGHTS[before & SYMBOL_MASK][after_symbol];
-    const int after_case = after >> CASE_SHIFT;
+    int weight = letter_model::PAIR_WEIGHTS[model][before & SYMBOL_MASK][after_symbol];
+    const unsigned after_case = after >> CASE_SHIFT;
     if (after_case != 0) {
-        weight += letter_model::CASE_WEIGHTS[two_before >> CASE_SHIFT][before >> CASE_SHIFT][after_case - 1];
+        weight +=
+            letter_model::CASE_WEIGHTS[model][two_before >> CASE_SHIFT][before >> CASE_SHIFT][after_case - 1];
     }
     return weight;
 }
 
-// The weight of `current` right after `previous` and `two_before` in one
-// single-byte reading.
-int pair_weight(const unsigned char* symbols, unsigned char two_before, unsigned char previous,
-                unsigned char current) {
-    return symbol_pair_weight(symbols[two_before], symbols[previous], symbols[current], current == previous);
+bool is_letter(unsigned symbol) {
+    symbol &= SYMBOL_MASK;
+    return symbol < static_cast<unsigned>(letter_model::LETTER_COUNT) ||
+           symbol == static_cast<unsigned>(letter_model::SYMBOL_LATIN);
+}
+
+// Adds the weight of one pair of characters, given as symbols, under the
+// models from `first` to `end`, and the cost of a mark between letters.
+void add_pair(std::int64_t* scores, int first, int end, unsigned two_before, unsigned before, unsigned after,
+              bool repeated) {
+    const unsigned mark = before & SYMBOL_MASK;
+    const int inside = (mark == static_cast<unsigned>(letter_model::SYMBOL_TYPO) ||
+                        mark == static_cast<unsigned>(letter_model::SYMBOL_OTHER)) &&
+                               is_letter(two_before) && is_letter(after)
+                           ? letter_model::MARK_INSIDE_WORD_WEIGHT
+                           : 0;
+    for (int model = first; model < end; ++model) {
+        scores[model] += symbol_pair_weight(model, two_before, before, after, repeated) + inside;
+    }
+}
+
+// Whether one of the two bytes is a letter of KOI8-U where KOI8-R has box
+// drawing, and the other a letter of KOI8-U.
+bool koi8_u_letter_in_word(unsigned char first, unsigned char second) {
+    const unsigned short* koi8_u = BYTE_SYMBOLS[letter_model::READING_KOI8_U];
+    const unsigned short* koi8_r = BYTE_SYMBOLS[letter_model::READING_KOI8];
+    const bool first_own = is_letter(koi8_u[first]) && !is_letter(koi8_r[first]);
+    const bool second_own = is_letter(koi8_u[second]) && !is_letter(koi8_r[second]);
+    return (first_own && is_letter(koi8_u[second])) || (second_own && is_letter(koi8_u[first]));
 }
 
 // The symbol of a character of the UTF-8 reading.
-unsigned char symbol_of_code(std::uint32_t code) {
+unsigned symbol_of_code(std::uint32_t code) {
     using namespace letter_model;
-    if (code < 0x80) {
-        return BYTE_SYMBOLS[0][code];  // ASCII reads the same in every page
-    }
-    if (code <= 0x9F) {
-        return SYMBOL_BAD;
-    }
-    if (code >= CYRILLIC_FIRST && code < CYRILLIC_FIRST + CYRILLIC_COUNT) {
-        return CYRILLIC_SYMBOLS[code - CYRILLIC_FIRST];
+    if (code < CODE_TABLE_END) {
+        return CODE_SYMBOLS[code];
     }
     if (code >= BOX_FIRST && code <= BOX_LAST) {
         return BOX_SYMBOLS[code - BOX_FIRST];
@@ -125,10 +163,18 @@ void score_utf8_reading(text_evidence* evidence, const unsigned char* bytes, std
         }
         const std::uint32_t code = evidence->utf8_code;
         const std::uint32_t previous = evidence->utf8_previous_code;
+        if (code >= 0x80) {
+            ++evidence->utf8_long_characters;
+            evidence->utf8_two_byte_characters += code < 0x800;
+            if (evidence->first_utf8_code == 0) {
+                evidence->first_utf8_code = code;
+            } else if (code != evidence->first_utf8_code) {
+                evidence->utf8_codes_vary = true;
+            }
+        }
         if ((code | previous) >= 0x80) {
-            evidence->utf8_score +=
-                symbol_pair_weight(symbol_of_code(evidence->utf8_two_before_code), symbol_of_code(previous),
-                                   symbol_of_code(code), code == previous);
+            add_pair(evidence->utf8_scores, 0, MODEL_COUNT, symbol_of_code(evidence->utf8_two_before_code),
+                     symbol_of_code(previous), symbol_of_code(code), code == previous);
         }
         evidence->utf8_two_before_code = previous;
         evidence->utf8_previous_code = code;
@@ -151,9 +197,23 @@ std::size_t score_pairs(text_evidence* evidence, const unsigned char* bytes, std
         }
         const unsigned char current = bytes[i];
         if ((current | previous) & 0x80) {
+            if (current >= 0x80) {
+                ++evidence->scored_high_bytes;
+                for (int reading = 0; reading < READING_COUNT; ++reading) {
+                    evidence->letters[reading] += is_letter(BYTE_SYMBOLS[reading][current]);
+                }
+                if (evidence->first_high_byte == 0) {
+                    evidence->first_high_byte = current;
+                } else if (current != evidence->first_high_byte) {
+                    evidence->high_bytes_vary = true;
+                }
+            }
+            evidence->koi8_u_letters_in_words += koi8_u_letter_in_word(previous, current);
             for (int reading = 0; reading < READING_COUNT; ++reading) {
-                evidence->scores[reading] +=
-                    pair_weight(BYTE_SYMBOLS[reading], two_before, previous, current);
+                const unsigned short* symbols = BYTE_SYMBOLS[reading];
+                add_pair(evidence->scores[reading], letter_model::FIRST_MODEL[reading],
+                         letter_model::END_MODEL[reading], symbols[two_before], symbols[previous],
+                         symbols[current], current == previous);
             }
             ++evidence->scored_pairs;
         }
@@ -214,35 +274,139 @@ std::size_t whole_sequences_end(const unsigned char* bytes, std::size_t length) 
     return length;
 }
 
+// One byte through the UTF-8 state, at `offset` in the file: a byte that no
+// well-formed text can hold there marks its sequence bad (the lead's
+// offset, or its own when it opens none), whatever bytes come after it. The
+// ranges of the second byte after E0, ED, F0 and F4 keep out overlong forms,
+// surrogates and code points past U+10FFFF, as the validator does.
+void step_utf8(text_evidence* evidence, unsigned char b, std::uint64_t offset) {
+    if (evidence->utf8_needed > 0) {
+        if (b < evidence->utf8_next_low || b > evidence->utf8_next_high) {
+            evidence->utf8 = UTF8_BAD;
+            evidence->utf8_error_offset = evidence->utf8_sequence_offset;
+            return;
+        }
+        if (--evidence->utf8_needed == 0) {
+            evidence->utf8_sequences_seen = true;
+        }
+        evidence->utf8_next_low = 0x80;
+        evidence->utf8_next_high = 0xBF;
+        return;
+    }
+    if (b < 0x80) {
+        return;
+    }
+    evidence->utf8_sequence_offset = offset;
+    evidence->utf8_next_low = 0x80;
+    evidence->utf8_next_high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        evidence->utf8_needed = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        evidence->utf8_needed = 2;
+        evidence->utf8_next_low = b == 0xE0 ? 0xA0 : 0x80;
+        evidence->utf8_next_high = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        evidence->utf8_needed = 3;
+        evidence->utf8_next_low = b == 0xF0 ? 0x90 : 0x80;
+        evidence->utf8_next_high = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        evidence->utf8 = UTF8_BAD;
+        evidence->utf8_error_offset = offset;
+    }
+}
+
+void step_utf8_bytes(text_evidence* evidence, const unsigned char* bytes, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && evidence->utf8 == UTF8_WELL_FORMED; ++i) {
+        step_utf8(evidence, bytes[i], evidence->offset + i);
+    }
+}
+
+// Checks the piece's bytes: the sequence left open by the last piece byte by
+// byte, the whole sequences by the vector validator (and byte by byte only
+// where it fails, to find where), and the sequence the piece's end leaves
+// open byte by byte again, so that a start no later byte can complete is bad
+// at once, wherever the pieces end.
 void check_utf8(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
     std::size_t start = 0;
-    if (evidence->utf8_tail_length > 0) {
-        // Complete the cut sequence with the first bytes of this piece.
-        const int needed = sequence_length(evidence->utf8_tail[0]);
-        while (evidence->utf8_tail_length < needed && start < length) {
-            evidence->utf8_tail[evidence->utf8_tail_length++] = bytes[start++];
-        }
-        if (evidence->utf8_tail_length < needed) {
-            return;
-        }
-        evidence->utf8_well_formed =
-            well_formed_utf8(evidence->utf8_tail, static_cast<std::size_t>(evidence->utf8_tail_length));
-        evidence->utf8_tail_length = 0;
-        if (!evidence->utf8_well_formed) {
-            return;
-        }
+    while (evidence->utf8_needed > 0 && start < length && evidence->utf8 == UTF8_WELL_FORMED) {
+        step_utf8(evidence, bytes[start], evidence->offset + start);
+        ++start;
+    }
+    if (evidence->utf8 != UTF8_WELL_FORMED || start == length) {
+        return;
     }
     const std::size_t end = start + whole_sequences_end(bytes + start, length - start);
-    evidence->utf8_well_formed = well_formed_utf8(bytes + start, end - start);
-    for (std::size_t i = end; i < length; ++i) {
-        evidence->utf8_tail[evidence->utf8_tail_length++] = bytes[i];
+    if (!well_formed_utf8(bytes + start, end - start)) {
+        step_utf8_bytes(evidence, bytes, start, length);
+        return;
     }
+    if (!evidence->utf8_sequences_seen) {
+        evidence->utf8_sequences_seen = has_high_byte(bytes + start, end - start);
+    }
+    step_utf8_bytes(evidence, bytes, end, length);
+}
+
+// Counts the bytes 00 and 04 at even and odd offsets among the first
+// UTF16_SAMPLE_BYTES of the file.
+void sample_utf16(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length && evidence->sample_bytes < UTF16_SAMPLE_BYTES; ++i) {
+        const std::uint32_t at = evidence->sample_bytes++;
+        if (at < 2) {
+            evidence->first_bytes[at] = bytes[i];
+        }
+        if (bytes[i] == 0x00 || bytes[i] == 0x04) {
+            ++evidence->high_units[at & 1];
+        }
+    }
+}
+
+// The bytes after the first zero byte: only whether one is not zero.
+void look_past_the_end(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
+    if (first_nonzero_byte(bytes, length) < length) {
+        evidence->data_after_zero = true;
+        evidence->stopped = true;
+    }
+}
+
+// Adds bytes of the text, before its first zero byte.
+void add_text_bytes(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
+    if (!evidence->has_control) {
+        const std::size_t control = first_binary_byte(bytes, length);
+        if (control < length) {
+            evidence->has_control = true;
+            evidence->control_offset = evidence->offset + control;
+        }
+    }
+    if (!evidence->has_high_byte) {
+        evidence->has_high_byte = has_high_byte(bytes, length);
+    }
+    const bool well_formed_before = evidence->utf8 == UTF8_WELL_FORMED;
+    if (well_formed_before) {
+        check_utf8(evidence, bytes, length);
+    }
+    if (evidence->scored_pairs < SCORED_PAIRS_LIMIT) {
+        std::size_t scored = score_pairs(evidence, bytes, length);
+        if (evidence->utf8 != UTF8_WELL_FORMED && well_formed_before) {
+            // Gone bad in this piece: the UTF-8 reading up to the bad sequence.
+            const std::uint64_t before_error = evidence->utf8_error_offset > evidence->offset
+                                                   ? evidence->utf8_error_offset - evidence->offset
+                                                   : 0;
+            scored = before_error < scored ? static_cast<std::size_t>(before_error) : scored;
+        }
+        if (well_formed_before) {
+            score_utf8_reading(evidence, bytes, scored);
+        }
+    }
+    evidence->two_before_byte = length >= 2 ? bytes[length - 2] : evidence->previous_byte;
+    evidence->previous_byte = bytes[length - 1];
+    evidence->text_length += length;
 }
 
 }  // namespace
 
 void start_evidence(text_evidence* evidence) {
     std::memset(evidence, 0, sizeof *evidence);
+    evidence->utf8 = UTF8_WELL_FORMED;
     evidence->utf8_well_formed = true;
     evidence->two_before_byte = ' ';
     evidence->previous_byte = ' ';
@@ -251,42 +415,43 @@ void start_evidence(text_evidence* evidence) {
 }
 
 bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
-    if (evidence->ended) {
+    if (evidence->stopped) {
         return false;
     }
-    const void* zero = std::memchr(bytes, 0, length);
-    if (zero != nullptr) {
-        length = static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - bytes);
-        evidence->ended = true;
-    }
-    if (length == 0) {
-        return !evidence->ended;
-    }
-    if (!evidence->has_control) {
-        evidence->has_control = has_binary_byte(bytes, length);
-    }
-    if (!evidence->has_high_byte) {
-        evidence->has_high_byte = has_high_byte(bytes, length);
-    }
-    if (evidence->utf8_well_formed) {
-        check_utf8(evidence, bytes, length);
-    }
-    if (evidence->scored_pairs < SCORED_PAIRS_LIMIT) {
-        const std::size_t scored = score_pairs(evidence, bytes, length);
-        if (evidence->utf8_well_formed) {
-            score_utf8_reading(evidence, bytes, scored);
+    sample_utf16(evidence, bytes, length);
+    if (evidence->ended) {
+        look_past_the_end(evidence, bytes, length);
+    } else {
+        const void* zero = std::memchr(bytes, 0, length);
+        const std::size_t text =
+            zero != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - bytes)
+                            : length;
+        if (text > 0) {
+            add_text_bytes(evidence, bytes, text);
+        }
+        if (zero != nullptr) {
+            evidence->ended = true;
+            look_past_the_end(evidence, bytes + text + 1, length - text - 1);
         }
     }
-    evidence->two_before_byte = length >= 2 ? bytes[length - 2] : evidence->previous_byte;
-    evidence->previous_byte = bytes[length - 1];
-    return !evidence->ended;
+    evidence->offset += length;
+    // Once the sample is taken, a file that starts with a zero byte or holds
+    // binary data is unknown whatever follows.
+    if (evidence->sample_bytes >= UTF16_SAMPLE_BYTES &&
+        ((evidence->ended && evidence->text_length == 0) || evidence->has_control)) {
+        evidence->stopped = true;
+    }
+    evidence->utf8_well_formed = evidence->utf8 == UTF8_WELL_FORMED;
+    return !evidence->stopped;
 }
 
 void finish_evidence(text_evidence* evidence) {
-    if (evidence->utf8_tail_length > 0) {
-        evidence->utf8_cut_at_end = evidence->utf8_well_formed;
-        evidence->utf8_well_formed = false;
-        evidence->utf8_tail_length = 0;
+    if (evidence->utf8 == UTF8_WELL_FORMED && evidence->utf8_needed > 0) {
+        evidence->utf8 = UTF8_CUT_SHORT;
+        evidence->utf8_error_offset = evidence->utf8_sequence_offset;
+        evidence->utf8_needed = 0;
     }
+    evidence->utf8_well_formed = evidence->utf8 == UTF8_WELL_FORMED;
+    evidence->utf8_cut_at_end = evidence->utf8 == UTF8_CUT_SHORT;
     evidence->ended = true;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "detect/decision.h"
+#include "detect/explanation.h"
 #include "detect/text_file.h"
 #include "platform/win32.h"
 
@@ -58,22 +59,6 @@ const char* HELP =
     "read (standard error says which and why), 2 for a usage error or when the answers\n"
     "could not be written.\n";
 
-const char* reason_text(unknown_reason reason) {
-    switch (reason) {
-        case UNKNOWN_BINARY:
-            return "binary data, not text";
-        case UNKNOWN_TOO_LITTLE_TEXT:
-            return "too little text to tell the set";
-        case UNKNOWN_NOT_RUSSIAN:
-            return "not Russian text in any of DOS, KOI8, UTF8 and CP_1251";
-        case UNKNOWN_UTF8_CUT_SHORT:
-            return "UTF-8 whose last character is cut short";
-        case NOT_UNKNOWN:
-            break;
-    }
-    return "";
-}
-
 void print_result(const char* path, const char* name, bool several) {
     // `path` as shown_name shows it; the line written and flushed at once.
     write_answer(several ? std::string(path) + ": " + name + "\n" : std::string(name) + "\n");
@@ -105,7 +90,7 @@ bool detect_one(const char* file, bool several, unsigned char* buffer) {
     print_result(path, detected_set_name(result.set), several);
     if (result.set == DETECTED_UNKNOWN) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, path, reason_text(result.reason));
+        std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, path, explain_unknown(result).c_str());
         return false;
     }
     return true;

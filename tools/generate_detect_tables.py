@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Writes cpconv-detect's model of Russian text as C++ from the facts in data/.
+"""Writes cpconv-detect's language models as C++ from the facts in data/.
 
 Usage: python3 tools/generate_detect_tables.py DATA_DIR OUTPUT_CPP
 
-Inputs: russian_letters.model (counts from fortunes-ru, tools/derive_letter_model.py), the decoding tables
-of cp866.map, koi8r.map and cp1251.map, and box_arms.map (the sides each box-drawing character reaches). Output: for each of the three single-byte pages the symbol and case
-of every byte, and the weight of every pair of symbols and of the case of a letter after the two characters
-before it, in sixteenths of a nat (weight = 16 ln P). detect/decision.cpp says how the weights are used.
+Inputs: russian_letters.model (counts from fortunes-ru, tools/derive_letter_model.py), language_letters.model
+(the other languages, tools/derive_language_models.py), the decoding tables of cp866.map, koi8r.map,
+cp1251.map and iso8859_5.map, and box_arms.map (the sides each box-drawing character reaches). The rival
+sets that data/ has no table of (KOI8-U, CP1252, ISO-8859-15, CP1250, ISO-8859-2, CP737, ISO-8859-7) are
+decoded by Python's codecs. Output: for each single-byte reading the symbol and case of every byte, the
+symbol of every character of the UTF-8 reading up to U+04FF, and for each language the weight of every pair
+of symbols and of the case of a letter after the two characters before it, in sixteenths of a nat
+(weight = 16 ln P). detect/decision.cpp says how the weights are used.
 
-The pairs of the letters and of the ASCII classes are the fortunes' own frequencies. The fortunes hold almost
+The pairs of the letters and of the ASCII classes are each language's own frequencies. The texts hold almost
 none of the marks that the pages add beside the letters, so the weights of these classes are set here, each
 from the ASCII punctuation's and a cost in nats (the constants below say why). Every check runs before
 anything is written: a failed check leaves OUTPUT_CPP as it was.
@@ -20,22 +24,42 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from generate_tables import read_sections, fail  # noqa: E402
+import detect_alphabet as alphabet  # noqa: E402
 
-LETTERS = "абвгдеёжзийклмнопрстуфхцчшщъыьэюя"
-LEARNED = ["space", "digit", "latin", "punct", "other"]
-# The classes the pages add: typographic marks of Russian text, box drawing (by the sides of its cell that it
-# reaches: none, the left, the right or both), and what text never holds.
+LETTERS = alphabet.LETTERS
+LEARNED = alphabet.LEARNED
+# The classes the pages add: typographic marks, box drawing (by the sides of its cell that it reaches: none,
+# the left, the right or both), and what text never holds.
 BOX_KINDS = ["box", "box_left", "box_right", "box_sides"]
 ADDED = ["typo"] + BOX_KINDS + ["bad"]
 SYMBOLS = list(LETTERS) + LEARNED + ADDED
-CASES = ["none", "lower", "upper"]
-PAGES = [("DOS", "cp866.map"), ("KOI8", "koi8r.map"), ("CP_1251", "cp1251.map")]
+CASES = alphabet.CASES
+# The single-byte readings: the three of cpconv's sets first, then the rivals. (name, data map or codec).
+READINGS = [("DOS", "cp866.map"), ("KOI8", "koi8r.map"), ("CP_1251", "cp1251.map"), ("KOI8-U", "koi8_u"),
+            ("ISO-8859-5", "iso8859_5.map"), ("CP1252", "cp1252"), ("ISO-8859-15", "iso8859_15"),
+            ("CP1250", "cp1250"), ("ISO-8859-2", "iso8859_2"), ("CP737", "cp737"), ("ISO-8859-7", "iso8859_7")]
+# The languages, Russian first, in the order of the C++ tables.
+MODELS = ["ru", "uk", "be", "bg", "sr", "mk", "de", "fr", "es", "it", "nl-nordic", "pl", "cs", "hu", "ro-sl-hr", "greek"]
 SCALE = 16  # weights in sixteenths of a nat
-SMOOTHING = 0.5  # added to every pair count, so that a pair the fortunes lack is rare, not impossible
+# A pair a language's texts lack is rare, not impossible: every count gets BACKOFF times the share of the
+# second symbol among all symbols (itself counted with SMOOTHING added), so that the small catalogues of
+# Macedonian or Bulgarian still weigh a plausible pair above one of letters that never meet.
+SMOOTHING = 0.5
+BACKOFF = 2.0
+# The catalogues of Ukrainian, Belarusian, Bulgarian, Serbian and Macedonian are small: a pair they lack, or a
+# symbol they hardly hold (an ASCII letter), would be weighed by its share alone, and a Latin letter before a
+# Cyrillic one would cost little. Their counts back off to the Russian model instead, as if each had seen
+# PARENT_WEIGHT characters more after every symbol, in the proportions of Russian text.
+PARENT_WEIGHT = 20.0
+CHILD_MODELS = ["uk", "be", "bg", "sr", "mk"]
+# A typographic mark or another character between two letters is what a wrong page makes of a letter inside a
+# word ("f№r" for the "für" of CP1252 read as 866); real text hardly ever holds one there. The cost is added
+# for the mark, under every model.
+MARK_INSIDE_WORD = -4.0
 
-# The marks that Russian typography sets where ASCII text has its own punctuation: no-break space, « », the
-# dashes, the ellipsis, №, the curly quotes, • § © ® ° ± ™ €. They stand where punctuation stands, a little
-# rarer than the ASCII marks in text typed on DOS or Unix.
+# The marks that typography sets where ASCII text has its own punctuation: no-break space, « », the dashes,
+# the ellipsis, №, the curly quotes, • § © ® ° ± ™ €. They stand where punctuation stands, a little rarer than
+# the ASCII marks in text typed on DOS or Unix.
 TYPO_MARKS = {0x00A0, 0x00AB, 0x00BB, 0x2013, 0x2014, 0x2026, 0x2116, 0x2018, 0x2019, 0x201A, 0x201C, 0x201D,
               0x201E, 0x2022, 0x00A7, 0x00A9, 0x00AE, 0x00B0, 0x00B1, 0x2122, 0x20AC}
 TYPO_COST = 2.0
@@ -56,87 +80,125 @@ BOX_AGAINST_LETTER = -10.0
 # joints do it at every word: ╙ for a KOI8-R "с" between spaces, ╔ for "и". Verticals (│ ║), block elements
 # and shades reach no side and stand beside text freely, as the columns of a table do.
 ARM_COST = 4.0
-# Any other character (non-Russian letters, mathematical and currency signs, the odd symbols of the pages):
-# the fortunes hold 17 in two million characters, too few to count; rarer than any mark above, and as rare
-# after a character as before it.
+# Any other character (mathematical and currency signs, the odd symbols of the pages): too few in the texts
+# to count; rarer than any mark above, and as rare after a character as before it.
 OTHER_COST = 4.0
-# C1 controls (1251's 0x98 is U+0098): no text holds one.
+# C1 controls (1251's 0x98 is U+0098) and the bytes a page leaves undefined: no text holds one.
 BAD_WEIGHT = -16.0
+# The UTF-8 reading's characters up to this code point are in a table; all above are marks, box drawing or
+# other characters.
+CODE_TABLE_END = 0x500
 
 
 def fold(symbol):
     return SYMBOLS.index(symbol)
 
 
-def symbol_key(name):
+def symbol_key(name, source):
     if name in LEARNED:
         return fold(name)
     try:
         letter = chr(int(name, 16))
     except ValueError:
-        fail("russian_letters.model: unknown symbol %r" % name)
+        fail("%s: unknown symbol %r" % (source, name))
     if letter not in LETTERS:
-        fail("russian_letters.model: %r is not a Russian letter" % name)
+        fail("%s: %r is not a letter of the alphabet" % (source, name))
     return LETTERS.index(letter)
 
 
-def read_model(path):
-    text = path.read_text(encoding="ascii")
-    sections = {}
-    current = None
-    for number, line in enumerate(text.splitlines(), 1):
-        if not line or line.startswith("#"):
-            continue
-        fields = line.split()
-        if fields[0] in ("symbols", "pairs", "case") and len(fields) == 2:
-            if fields[0] in sections:
-                fail("%s:%d: section %s appears twice" % (path.name, number, fields[0]))
-            current = fields[0]
-            sections[current] = (int(fields[1]), [])
-            continue
-        widths = {"symbols": 2, "pairs": 3, "case": 4}
-        if current is None or len(fields) != widths[current] or not fields[-1].isdigit():
-            fail("%s:%d: malformed record %r" % (path.name, number, line))
-        sections[current][1].append(fields)
-    for name in ("symbols", "pairs", "case"):
-        if name not in sections:
-            fail("%s: section %s is missing" % (path.name, name))
-        declared, records = sections[name]
-        if declared != len(records):
-            fail("%s: section %s declares %d records, holds %d" % (path.name, name, declared, len(records)))
+def parse_counts(source, records):
+    """(symbols, pairs, cases) of one language from its section records."""
     symbols = {}
-    for name, n in sections["symbols"][1]:
-        key = symbol_key(name)
+    for name, n in records["symbols"]:
+        key = symbol_key(name, source)
         if key in symbols:
-            fail("%s: symbol %s counted twice" % (path.name, name))
+            fail("%s: symbol %s counted twice" % (source, name))
         symbols[key] = int(n)
-    if len(symbols) != len(LETTERS) + len(LEARNED):
-        fail("%s: %d symbols counted, %d expected" % (path.name, len(symbols), len(LETTERS) + len(LEARNED)))
     pairs = {}
-    for a, b, n in sections["pairs"][1]:
-        key = (symbol_key(a), symbol_key(b))
+    for a, b, n in records["pairs"]:
+        key = (symbol_key(a, source), symbol_key(b, source))
         if key in pairs:
-            fail("%s: pair %s %s counted twice" % (path.name, a, b))
+            fail("%s: pair %s %s counted twice" % (source, a, b))
         pairs[key] = int(n)
     cases = {}
-    for first, second, case, n in sections["case"][1]:
+    for first, second, case, n in records["case"]:
         key = (first, second, case)
         if first not in CASES or second not in CASES or case not in CASES[1:] or key in cases:
-            fail("%s: bad case record %s %s %s" % (path.name, first, second, case))
+            fail("%s: bad case record %s %s %s" % (source, first, second, case))
         cases[key] = int(n)
     if len(cases) != 18:
-        fail("%s: the case section needs all eighteen records" % path.name)
+        fail("%s: the case section needs all eighteen records" % source)
     return symbols, pairs, cases
 
 
-def weights(pairs):
+def read_models(path):
+    """{language: (symbols, pairs, cases)} of a model file; a file without "language" lines is Russian."""
+    widths = {"symbols": 2, "pairs": 3, "case": 4}
+    languages = {}
+    language = "ru"
+    sections = {}
+    declared = {}
+
+    def close(number):
+        if not sections:
+            return
+        for name in widths:
+            if name not in sections:
+                fail("%s: %s: section %s is missing" % (path.name, language, name))
+            if declared[name] != len(sections[name]):
+                fail("%s: %s: section %s declares %d records, holds %d"
+                     % (path.name, language, name, declared[name], len(sections[name])))
+        if language in languages:
+            fail("%s:%d: language %s appears twice" % (path.name, number, language))
+        languages[language] = parse_counts("%s: %s" % (path.name, language), sections)
+
+    current = None
+    number = 0
+    for number, line in enumerate(path.read_text(encoding="ascii").splitlines(), 1):
+        if not line or line.startswith("#"):
+            continue
+        fields = line.split()
+        if fields[0] == "language" and len(fields) == 3:
+            close(number)
+            language, sections, declared, current = fields[1], {}, {}, None
+            continue
+        if fields[0] in widths and len(fields) == 2:
+            if fields[0] in sections:
+                fail("%s:%d: section %s appears twice" % (path.name, number, fields[0]))
+            current = fields[0]
+            sections[current] = []
+            declared[current] = int(fields[1])
+            continue
+        if current is None or len(fields) != widths[current] or not fields[-1].isdigit():
+            fail("%s:%d: malformed record %r" % (path.name, number, line))
+        sections[current].append(fields)
+    close(number)
+    return languages
+
+
+def probabilities(symbols, pairs, parent=None):
+    """P(second | first) of the learned symbols, backing off to the shares of the symbols or to `parent`."""
+    learned = len(LETTERS) + len(LEARNED)
+    seen = sum(symbols.values()) + SMOOTHING * learned
+    share = [(symbols.get(b, 0) + SMOOTHING) / seen for b in range(learned)]
+    rows = []
+    for a in range(learned):
+        counted = sum(pairs.get((a, b), 0) for b in range(learned))
+        if parent is None:
+            rows.append([(pairs.get((a, b), 0) + BACKOFF * share[b]) / (counted + BACKOFF) for b in range(learned)])
+        else:
+            rows.append([(pairs.get((a, b), 0) + PARENT_WEIGHT * parent[a][b]) / (counted + PARENT_WEIGHT)
+                         for b in range(learned)])
+    return rows
+
+
+def weights(probability):
     """16 ln P(second | first) for every pair of symbols, as a list of rows."""
     learned = len(LETTERS) + len(LEARNED)
     nats = [[0.0] * len(SYMBOLS) for _ in SYMBOLS]
     for a in range(learned):
-        total = sum(pairs.get((a, b), 0) for b in range(learned)) + SMOOTHING * learned
         for b in range(learned):
-            nats[a][b] = math.log((pairs.get((a, b), 0) + SMOOTHING) / total)
+            nats[a][b] = math.log(probability[a][b])
     punct, other, typo, bad = (fold(n) for n in ("punct", "other", "typo", "bad"))
     boxes = [fold(n) for n in BOX_KINDS]
     letters = range(len(LETTERS))
@@ -160,7 +222,7 @@ def weights(pairs):
     for a in range(len(SYMBOLS)):
         nats[a][bad] = BAD_WEIGHT
         nats[bad][a] = BAD_WEIGHT
-    return [[round(SCALE * w) for w in row] for row in nats]
+    return [[max(-32000, round(SCALE * w)) for w in row] for row in nats]
 
 
 def case_weights(cases):
@@ -188,36 +250,47 @@ BOX_ARMS = {}  # read from data/ by model() before any symbol is asked for
 
 
 def symbol_of_unit(unit):
-    """(symbol, case) of one decoded character of a page."""
+    """(symbol, case) of one decoded character; unit None for a byte the page leaves undefined."""
+    if unit is None:
+        return fold("bad"), 0
     ch = chr(unit)
-    low = ch.lower()
-    if low in LETTERS and len(low) == 1:
-        return fold(low), (1 if ch == low else 2)
-    if ch in " \t\n\r\f\v\x1a\x1b":  # the DOS end-of-file mark and escape break the text like a space
+    letter = alphabet.letter_of(ch)
+    if letter is not None:
+        return letter[0], (1 if letter[1] == "lower" else 2)
+    if ch in "\x1a\x1b":  # the DOS end-of-file mark and escape break the text like a space
         return fold("space"), 0
-    if "0" <= ch <= "9":
-        return fold("digit"), 0
-    if "a" <= low <= "z":
-        return fold("latin"), 0
-    if " " < ch < "\x7f":
-        return fold("punct"), 0
+    if unit < 0x7F:
+        if unit < 0x20 and ch not in " \t\n\r\f\v":
+            return fold("bad"), 0
+        return fold(alphabet.learned_class(ch)), 0
     if unit in TYPO_MARKS:
         return fold("typo"), 0
     if unit in BOX_RANGE:
         return fold(BOX_KINDS[BOX_ARMS.get(unit, 0)]), 0
-    if unit < 0x20 or 0x7F <= unit <= 0x9F:
+    if unit <= 0x9F:
         return fold("bad"), 0
     return fold("other"), 0
 
 
-def byte_symbols(data_dir):
-    pages = []
-    for name, file_name in PAGES:
-        decode = read_sections(data_dir / file_name, {"decode": 2} if file_name != "cp1251.map"
-                               else {"decode": 2, "encode": 2})["decode"]
+def decoding(data_dir, source):
+    """The 256 code points of a page (None where it defines none)."""
+    if source.endswith(".map"):
+        widths = {"decode": 2, "encode": 2} if source == "cp1251.map" else {"decode": 2}
+        decode = read_sections(data_dir / source, widths)["decode"]
         if [b for b, _ in decode] != list(range(256)):
-            fail("%s: the decode section must list the 256 bytes in order" % file_name)
-        pages.append((name, [symbol_of_unit(unit) for _, unit in decode]))
+            fail("%s: the decode section must list the 256 bytes in order" % source)
+        return [unit for _, unit in decode]
+    units = []
+    for b in range(256):
+        try:
+            units.append(ord(bytes([b]).decode(source)))
+        except UnicodeDecodeError:
+            units.append(None)
+    return units
+
+
+def byte_symbols(data_dir):
+    pages = [(name, [symbol_of_unit(unit) for unit in decoding(data_dir, source)]) for name, source in READINGS]
     for b in range(0x80):
         if len({page[1][b] for page in pages}) != 1:
             fail("byte %02X reads differently in the pages: the model scores only the bytes above 7F" % b)
@@ -225,55 +298,64 @@ def byte_symbols(data_dir):
 
 
 def model(data_dir):
-    symbols, pairs, cases = read_model(data_dir / "russian_letters.model")
+    languages = read_models(data_dir / "russian_letters.model")
+    languages.update(read_models(data_dir / "language_letters.model"))
+    if sorted(languages) != sorted(MODELS):
+        fail("the model files hold the languages %s, the generator knows %s" % (sorted(languages), MODELS))
     BOX_ARMS.clear()
     BOX_ARMS.update(read_box_arms(data_dir))
-    return byte_symbols(data_dir), weights(pairs), case_weights(cases)
+    russian = probabilities(languages["ru"][0], languages["ru"][1])
+    tables = []
+    for name in MODELS:
+        symbols, pairs, cases = languages[name]
+        probability = probabilities(symbols, pairs, russian if name in CHILD_MODELS else None)
+        tables.append((name, weights(probability), case_weights(cases)))
+    return byte_symbols(data_dir), tables
 
 
-def box_repeated_weight():
-    return round(SCALE * BOX_REPEATED)
+def packed(symbol, case):
+    return symbol | case << CASE_SHIFT
 
 
-def write_cpp(pages, pair_weights, cases, output):
+def write_cpp(pages, tables, output):
     rows = []
-    rows.append("// Generated by tools/generate_detect_tables.py from data/russian_letters.model, data/cp866.map,")
-    rows.append("// data/koi8r.map, data/cp1251.map, data/box_arms.map. Do not edit: change the facts or the generator")
-    rows.append("// and run it again.")
+    rows.append("// Generated by tools/generate_detect_tables.py from data/russian_letters.model,")
+    rows.append("// data/language_letters.model, data/cp866.map, data/koi8r.map, data/cp1251.map, data/iso8859_5.map,")
+    rows.append("// data/box_arms.map. Do not edit: change the facts or the generator and run it again.")
     rows.append('#include "detect/letter_model.h"')
     rows.append("")
     rows.append("// clang-format off")
     rows.append("namespace letter_model {")
     rows.append("")
-    rows.append("const unsigned char BYTE_SYMBOLS[READING_COUNT][256] = {")
+    rows.append("const unsigned short BYTE_SYMBOLS[READING_COUNT][256] = {")
     for name, table in pages:
         rows.append("    // %s" % name)
         rows.append("    {")
         for start in range(0, 256, 16):
-            rows.append("        " + " ".join("%d," % (symbol | case << CASE_SHIFT)
-                                             for symbol, case in table[start:start + 16]))
+            rows.append("        " + " ".join("%d," % packed(*entry) for entry in table[start:start + 16]))
         rows.append("    },")
     rows.append("};")
     rows.append("")
-    rows.append("const short PAIR_WEIGHTS[SYMBOL_COUNT][SYMBOL_COUNT] = {")
-    for a, row in enumerate(pair_weights):
-        label = SYMBOLS[a] if a >= len(LETTERS) else "U+%04X" % ord(LETTERS[a])
-        rows.append("    // after %s" % label)
-        rows.append("    {" + " ".join("%d," % w for w in row) + "},")
-    rows.append("};")
-    rows.append("")
-    rows.append("const short CASE_WEIGHTS[3][3][2] = {")
-    for first, table in zip(CASES, cases):
+    rows.append("const short PAIR_WEIGHTS[MODEL_COUNT][SYMBOL_COUNT][SYMBOL_COUNT] = {")
+    for name, pair_weights, _ in tables:
+        rows.append("    // %s" % name)
         rows.append("    {")
-        for second, row in zip(CASES, table):
-            rows.append("        {%d, %d},  // after %s, %s: lower, upper" % (row[0], row[1], first, second))
+        for a, row in enumerate(pair_weights):
+            rows.append("        {" + " ".join("%d," % w for w in row) + "},")
         rows.append("    },")
     rows.append("};")
     rows.append("")
-    rows.append("const unsigned char CYRILLIC_SYMBOLS[CYRILLIC_COUNT] = {")
-    for start in range(CYRILLIC_FIRST, CYRILLIC_FIRST + CYRILLIC_COUNT, 16):
-        rows.append("    " + " ".join("%d," % (symbol | case << CASE_SHIFT) for symbol, case in
-                                      (symbol_of_unit(u) for u in range(start, start + 16))))
+    rows.append("const short CASE_WEIGHTS[MODEL_COUNT][3][3][2] = {")
+    for name, _, cases in tables:
+        rows.append("    {  // %s" % name)
+        for first, table in zip(CASES, cases):
+            rows.append("        {" + " ".join("{%d, %d}," % tuple(row) for row in table) + "},  // after %s" % first)
+        rows.append("    },")
+    rows.append("};")
+    rows.append("")
+    rows.append("const unsigned short CODE_SYMBOLS[CODE_TABLE_END] = {")
+    for start in range(0, CODE_TABLE_END, 16):
+        rows.append("    " + " ".join("%d," % packed(*symbol_of_unit(u)) for u in range(start, start + 16)))
     rows.append("};")
     rows.append("")
     rows.append("const unsigned short TYPO_MARKS[TYPO_MARK_COUNT] = {")
@@ -285,16 +367,24 @@ def write_cpp(pages, pair_weights, cases, output):
         rows.append("    " + " ".join("%d," % symbol_of_unit(u)[0] for u in range(start, min(start + 16, BOX_RANGE[-1] + 1))))
     rows.append("};")
     rows.append("")
-    rows.append("const short BOX_REPEATED_WEIGHT = %d;" % box_repeated_weight())
+    rows.append("const short BOX_REPEATED_WEIGHT = %d;" % round(SCALE * BOX_REPEATED))
+    rows.append("const short MARK_INSIDE_WORD_WEIGHT = %d;" % round(SCALE * MARK_INSIDE_WORD))
     rows.append("")
-    rows.append("static_assert(LETTER_COUNT == %d && SYMBOL_BOX == %d && SYMBOL_BOX_SIDES == %d && SYMBOL_COUNT == %d &&"
-                % (len(LETTERS), fold("box"), fold("box_sides"), len(SYMBOLS)))
-    rows.append("                  CASE_SHIFT == %d &&" % CASE_SHIFT)
-    rows.append("                  WEIGHT_SCALE == %d && SYMBOL_TYPO == %d && SYMBOL_OTHER == %d && SYMBOL_BAD == %d &&"
-                % (SCALE, fold("typo"), fold("other"), fold("bad")))
-    rows.append("                  CYRILLIC_FIRST == 0x%04X && CYRILLIC_COUNT == %d && TYPO_MARK_COUNT == %d &&"
-                % (CYRILLIC_FIRST, CYRILLIC_COUNT, len(TYPO_MARKS)))
-    rows.append("                  BOX_FIRST == 0x%04X && BOX_LAST == 0x%04X," % (BOX_RANGE[0], BOX_RANGE[-1]))
+    rows.append("static_assert(READING_COUNT == %d && MODEL_COUNT == %d && SYMBOL_COUNT == %d && CASE_SHIFT == %d &&"
+                % (len(READINGS), len(MODELS), len(SYMBOLS), CASE_SHIFT))
+    rows.append("                  LETTER_COUNT == %d && SYMBOL_OTHER == %d && SYMBOL_TYPO == %d && SYMBOL_BOX == %d &&"
+                % (len(LETTERS), fold("other"), fold("typo"), fold("box")))
+    rows.append("                  SYMBOL_BOX_SIDES == %d && SYMBOL_BAD == %d && WEIGHT_SCALE == %d &&"
+                % (fold("box_sides"), fold("bad"), SCALE))
+    rows.append("                  SYMBOL_LATIN == %d &&" % fold("latin"))
+    rows.append("                  CODE_TABLE_END == 0x%04X && TYPO_MARK_COUNT == %d && BOX_FIRST == 0x%04X &&"
+                % (CODE_TABLE_END, len(TYPO_MARKS), BOX_RANGE[0]))
+    rows.append("                  BOX_LAST == 0x%04X && READING_DOS == %d && READING_KOI8 == %d &&"
+                % (BOX_RANGE[-1], 0, 1))
+    rows.append("                  READING_1251 == %d && READING_KOI8_U == %d && MODEL_RUSSIAN == 0 &&"
+                % (2, 3))
+    rows.append("                  MODEL_WESTERN == %d && MODEL_CENTRAL == %d && MODEL_GREEK == %d,"
+                % (MODELS.index("de"), MODELS.index("pl"), MODELS.index("greek")))
     rows.append('              "detect/letter_model.h does not match tools/generate_detect_tables.py");')
     rows.append("")
     rows.append("}  // namespace letter_model")
@@ -302,20 +392,17 @@ def write_cpp(pages, pair_weights, cases, output):
     Path(output).write_text("\n".join(rows) + "\n", encoding="utf-8")
 
 
-CASE_SHIFT = 6
-# The Cyrillic block up to U+045F: the symbols of the UTF-8 reading's letters.
-CYRILLIC_FIRST = 0x0400
-CYRILLIC_COUNT = 0x60
+CASE_SHIFT = 8
 
 
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     data_dir = Path(sys.argv[1])
-    pages, pair_weights, cases = model(data_dir)
+    pages, tables = model(data_dir)
     if len(SYMBOLS) >= 1 << CASE_SHIFT:
         fail("too many symbols for the case bits")
-    write_cpp(pages, pair_weights, cases, sys.argv[2])
+    write_cpp(pages, tables, sys.argv[2])
 
 
 if __name__ == "__main__":

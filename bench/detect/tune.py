@@ -3,9 +3,10 @@
 
 Usage: python3 bench/detect/tune.py [FORTUNES_DIR]
 
-Scores the single-byte readings of short texts from the fortunes that tools/derive_letter_model.py holds out
-of the model (every fifth file), exactly as detect/evidence.cpp does, with the weights the generator makes
-from data/, and prints for each length the wrong readings that led by most and the shares of right and wrong
+Scores the single-byte readings (cpconv's three and the rival sets, each under its languages) of short texts
+from the fortunes that tools/derive_letter_model.py holds out of the model (every fifth file), as
+detect/evidence.cpp does, with the weights the generator makes from data/ (without the decision's floor and its
+share of letters), and prints for each length the wrong readings that led by most and the shares of right and wrong
 answers for several margins (in sixteenths of a nat). The texts are windows at word starts, chosen by a
 generator with a fixed seed; a window without a Cyrillic letter is left out.
 """
@@ -27,36 +28,58 @@ TEXTS = 1000
 
 
 def tables():
-    pages, weights, cases = generator.model(ROOT / "data")
+    pages, models = generator.model(ROOT / "data")
     symbols = [[symbol | case << generator.CASE_SHIFT for symbol, case in table] for _, table in pages]
-    return symbols, weights, cases
+    return symbols, models
+
+
+def family(reading):
+    """The models a reading is scored under, as detect/letter_model.h's FIRST_MODEL and END_MODEL say."""
+    names = generator.MODELS
+    cyrillic = range(names.index("ru"), names.index("de"))
+    western = range(names.index("de"), names.index("pl"))
+    central = range(names.index("pl"), names.index("greek"))
+    greek = range(names.index("greek"), len(names))
+    return [cyrillic] * 5 + [western] * 2 + [central] * 2 + [greek] * 2
 
 
 def scorer():
-    symbols, weights, cases = tables()
+    symbols, models = tables()
     mask = (1 << generator.CASE_SHIFT) - 1
     boxes = {generator.fold(kind) for kind in generator.BOX_KINDS}
-    repeated = generator.box_repeated_weight()
+    marks = {generator.fold("typo"), generator.fold("other")}
+    letters = set(range(len(generator.LETTERS))) | {generator.fold("latin")}
+    repeated = round(generator.SCALE * generator.BOX_REPEATED)
+    inside = round(generator.SCALE * generator.MARK_INSIDE_WORD)
+    ranges = family(0)
+    readings = len(symbols)
 
     def score(data):
-        totals = [0, 0, 0]
+        totals = [[0] * len(models) for _ in range(readings)]
         pairs = 0
         previous = two_before = 0x20
         for b in data:
             if b >= 0x80 or previous >= 0x80:
                 pairs += 1
-                for page in range(3):
-                    before, after = symbols[page][previous], symbols[page][b]
-                    if after & mask in boxes and b == previous:
-                        weight = repeated
-                    else:
-                        weight = weights[before & mask][after & mask]
-                        if after >> generator.CASE_SHIFT:
-                            first = symbols[page][two_before] >> generator.CASE_SHIFT
-                            weight += cases[first][before >> generator.CASE_SHIFT][(after >> generator.CASE_SHIFT) - 1]
-                    totals[page] += weight
+                for page in range(readings):
+                    first, before, after = symbols[page][two_before], symbols[page][previous], symbols[page][b]
+                    extra = inside if before & mask in marks and first & mask in letters and after & mask in letters \
+                        else 0
+                    for model in ranges[page]:
+                        _, weights, cases = models[model]
+                        if after & mask in boxes and b == previous:
+                            weight = repeated
+                        else:
+                            weight = weights[before & mask][after & mask]
+                            if after >> generator.CASE_SHIFT:
+                                weight += cases[first >> generator.CASE_SHIFT][before >> generator.CASE_SHIFT][
+                                    (after >> generator.CASE_SHIFT) - 1]
+                        totals[page][model] += weight + extra
             two_before, previous = previous, b
-        return totals, pairs
+        best = [max(totals[page][m] for m in ranges[page]) for page in range(readings)]
+        if best[3] <= best[1]:  # KOI8-U counts only where it reads otherwise than KOI8-R
+            best[3] = min(best) - 1
+        return best, pairs
     return score
 
 
@@ -77,7 +100,7 @@ def main():
                 continue
             for page, codec in enumerate(CODECS):
                 totals, pairs = score(window.encode(codec))
-                order = sorted(range(3), key=lambda i: -totals[i])
+                order = sorted(range(len(totals)), key=lambda i: -totals[i])
                 results.append((order[0] == page, totals[order[0]] - totals[order[1]], window, NAMES[page]))
         wrong = sorted(((m, w, p) for right, m, w, p in results if not right), reverse=True)
         print("%d characters, %d texts; wrong readings that led by most: %s"

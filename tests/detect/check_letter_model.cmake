@@ -1,6 +1,7 @@
-# Regenerates cpconv-detect's model into the build tree and fails when it
-# differs from the committed one: the C++ tables from data/ always, and the
-# letter counts of data/ from fortunes-ru where that package is installed.
+# Regenerates cpconv-detect's models into the build tree and fails when they
+# differ from the committed ones: the C++ tables from data/ always, the
+# Russian letter counts from fortunes-ru where that package is installed,
+# and the other languages' from their packages where those are.
 # Arguments: PYTHON, SOURCE_DIR, OUTPUT_DIR.
 set(fortunes /usr/share/games/fortunes/ru)
 if(EXISTS ${fortunes})
@@ -19,6 +20,24 @@ if(EXISTS ${fortunes})
   endif()
 else()
   message(STATUS "fortunes-ru is not installed: the letter counts are not derived again")
+endif()
+# The other languages' counts, where manpages-uk, the manpages-* of the Latin
+# languages and iso-codes are installed (the tool exits with 3 when one is not).
+execute_process(
+  COMMAND ${PYTHON} ${SOURCE_DIR}/tools/derive_language_models.py ${OUTPUT_DIR}/language_letters.model
+  RESULT_VARIABLE derived)
+if(derived EQUAL 3)
+  message(STATUS "a package of the language models is not installed: their counts are not derived again")
+elseif(NOT derived EQUAL 0)
+  message(FATAL_ERROR "tools/derive_language_models.py failed")
+else()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT_DIR}/language_letters.model
+                          ${SOURCE_DIR}/data/language_letters.model RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "data/language_letters.model is out of date with the packages or the tool. "
+                        "Derive it again from the project root with:\n"
+                        "  python3 tools/derive_language_models.py data/language_letters.model")
+  endif()
 endif()
 execute_process(
   COMMAND ${PYTHON} ${SOURCE_DIR}/tools/generate_detect_tables.py ${SOURCE_DIR}/data ${OUTPUT_DIR}/letter_model.generated.cpp

@@ -50,11 +50,17 @@ TEST(Evidence, TheSameWhereverThePiecesEnd) {
             EXPECT_EQ(split.has_high_byte, reference.has_high_byte);
             EXPECT_EQ(split.scored_pairs, reference.scored_pairs);
             for (int reading = 0; reading < letter_model::READING_COUNT; ++reading) {
-                EXPECT_EQ(split.scores[reading], reference.scores[reading]);
+                for (int model = 0; model < letter_model::MODEL_COUNT; ++model) {
+                    EXPECT_EQ(split.scores[reading][model], reference.scores[reading][model]);
+                }
             }
             if (reference.utf8_well_formed) {
-                EXPECT_EQ(split.utf8_score, reference.utf8_score);
+                for (int model = 0; model < letter_model::MODEL_COUNT; ++model) {
+                    EXPECT_EQ(split.utf8_scores[model], reference.utf8_scores[model]);
+                }
             }
+            EXPECT_EQ(split.utf8, reference.utf8);
+            EXPECT_EQ(split.utf8_error_offset, reference.utf8_error_offset);
             EXPECT_EQ(decide(split).set, decide(reference).set);
         }
     }
@@ -123,6 +129,84 @@ TEST(Evidence, TheTextEndsAtItsFirstZeroByte) {
         EXPECT_FALSE(evidence.has_control) << piece;
         EXPECT_FALSE(evidence.utf8_well_formed) << piece;
         EXPECT_EQ(evidence.scored_pairs, 6u) << piece;
+        EXPECT_EQ(evidence.text_length, 6u) << piece;
+        EXPECT_TRUE(evidence.data_after_zero) << piece;
+        const detection result = decide(evidence);
+        EXPECT_EQ(result.reason, UNKNOWN_ZERO_BYTE) << piece;
+        EXPECT_EQ(result.offset, 6u) << piece;
+    }
+}
+
+// Zero bytes at the end only lose nothing: the text before them is decided
+// as without them, however the pieces fall.
+TEST(Evidence, ZeroBytesAtTheEndOnly) {
+    const std::string text =
+        std::string("\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xCA\xE0\xEA \xE4\xE5\xEB\xE0?") +
+        std::string(64, '\0');
+    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+        const text_evidence evidence = evidence_of(text, piece);
+        EXPECT_FALSE(evidence.data_after_zero) << piece;
+        EXPECT_EQ(decide(evidence).set, DETECTED_CP_1251) << piece;
+    }
+}
+
+// The reader may stop once nothing later can change the answer, and only
+// then: at a byte other than zero after a zero byte, and, for a file that
+// starts with a zero byte (/dev/zero), once the bytes that tell UTF-16 are
+// in. Zero bytes after text must be read to the end.
+TEST(Evidence, StopsReadingOnlyWhereTheAnswerIsSettled) {
+    const unsigned char zeros[1024] = {};
+    text_evidence evidence;
+    start_evidence(&evidence);
+    int pieces = 0;
+    while (add_text(&evidence, zeros, sizeof zeros)) {
+        ASSERT_LT(++pieces, 100);
+    }
+    EXPECT_EQ(evidence.offset, UTF16_SAMPLE_BYTES);
+    finish_evidence(&evidence);
+    EXPECT_EQ(decide(evidence).reason, UNKNOWN_ZERO_BYTE);
+    EXPECT_EQ(decide(evidence).offset, 0u);
+
+    const unsigned char text[] = {0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2, 0};
+    start_evidence(&evidence);
+    EXPECT_TRUE(add_text(&evidence, text, sizeof text));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(add_text(&evidence, zeros, sizeof zeros));
+    }
+    const unsigned char more = 'x';
+    EXPECT_FALSE(add_text(&evidence, &more, 1));
+    finish_evidence(&evidence);
+    EXPECT_EQ(decide(evidence).reason, UNKNOWN_ZERO_BYTE);
+    EXPECT_EQ(decide(evidence).offset, 6u);
+}
+
+// Where UTF-8 goes bad, and whether it is bad or only cut short by the end,
+// does not depend on where the pieces end: a start that no later byte can
+// complete (E0 80, E3 D8) is bad at once, not cut short.
+TEST(Evidence, BadOrCutShortWhereverThePiecesEnd) {
+    const struct {
+        std::string text;
+        utf8_state state;
+        std::uint64_t offset;
+    } cases[] = {
+        {"\xD0\xBF\xD1\x80\xD0\xB8 \xE0\x80", UTF8_BAD, 7},
+        {"\xE3\xD8", UTF8_BAD, 0},
+        {"ab\xE2\x80", UTF8_CUT_SHORT, 2},
+        {"ok \xF0\x9F\x98", UTF8_CUT_SHORT, 3},
+        {"ok \xF0\x8F\x98", UTF8_BAD, 3},
+        {"ok \xED\xA0", UTF8_BAD, 3},
+        {"\xD0\xBF\xC0\xAF", UTF8_BAD, 2},
+        {"\xD0\xBF\xD1\x80", UTF8_WELL_FORMED, 0},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {
+            SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\", pieces of " << piece);
+            const text_evidence evidence = evidence_of(c.text, piece);
+            EXPECT_EQ(evidence.utf8, c.state);
+            if (c.state != UTF8_WELL_FORMED) {
+                EXPECT_EQ(evidence.utf8_error_offset, c.offset);
+            }
+        }
     }
 }
 
