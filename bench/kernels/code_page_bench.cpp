@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/code_pages/cpu_level.h"
-#include "platform/posix/code_pages/cpu_level_flag.h"
+#include "codec/levels.h"
+#include "codec/testing/cpu_level_flag.h"
 #include "platform/win32.h"
 
 namespace {
