@@ -1,27 +1,23 @@
-// The conversion loops behind MultiByteToWideChar and WideCharToMultiByte.
+// The conversions behind MultiByteToWideChar and WideCharToMultiByte, at the
+// CPU level in use (levels.h).
 //
-// Each kernel converts exactly n input units. With a null output it only
+// Each converts exactly n input units. With a null output it only
 // counts what it would write; otherwise it writes at most capacity units and
 // reports insufficient_buffer when the whole result does not fit (what fits
 // is written, nothing past capacity). A counting call and a filling call on
-// the same input always give the same count. Kernels allocate nothing and
-// keep no state, so they can be replaced one by one by faster ones.
+// the same input always give the same count. They allocate nothing and
+// keep no state but the tables derived from a page at its first use.
 #ifndef CPCONV_CODEC_CODEC_H
 #define CPCONV_CODEC_CODEC_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/conversion_result.h"
 #include "codec/pages/single_byte_page.h"
+#include "codec/scalar/encode_single_byte.h"
 
 namespace code_pages {
-
-enum class conversion_status { ok, invalid_input, insufficient_buffer };
-
-struct conversion_result {
-    conversion_status status;
-    std::uint64_t count;  // units written (or counted); with ok, the whole result
-};
 
 // A filling call whose output buffer holds at least this many bytes asks the
 // kernels to stream it: the last-level cache of the benchmark machine is 16
@@ -41,10 +37,7 @@ conversion_result decode_single_byte(const single_byte_page& page, const unsigne
 // composite_check, a unit followed by a mark that the page's compositions
 // pair with it is written as the one byte of the precomposed character.
 // Filling with composite_check, the search for marks runs at most
-// ENCODE_CHUNK_UNITS ahead of the encoding, so that a long text is read from
-// memory once: the units it passes are encoded while they are still in the
-// cache.
-constexpr std::size_t ENCODE_CHUNK_UNITS = 16384;
+// ENCODE_CHUNK_UNITS ahead of the encoding (scalar/encode_single_byte.h).
 conversion_result encode_single_byte(const single_byte_page& page, const char16_t* in, std::size_t n,
                                      unsigned char* out, std::size_t capacity, bool composite_check);
 

@@ -1,72 +1,126 @@
-// What each CPU level gives the kernels: a table of the vector blocks of
-// that level, filled in cpu_level.cpp, and a null entry where the level has
-// none (the kernels' own loops then do all the work). A kernel asks
-// kernels() for the table of the level in use, once per call.
+// What a CPU level gives the scalar loops: the vector steps of that level,
+// one member each. levels.cpp builds each level's operations from the
+// scalar level's (scalar/scalar_level.cpp, where every member converts
+// nothing or is the plain loop) and then the fill of each level above it, up
+// to that level (x86/sse2.cpp, x86/ssse3.cpp, x86/avx2.cpp), each assigning
+// the members it has by name. So a member a level does not fill is the one
+// of the level below it, and none is ever empty.
+//
+// The blocks convert a prefix of their input, write exactly what the page's
+// tables or the scalar loops would write for it, and report how far they
+// got; the scalar loops take the rest. The members that answer a whole
+// question in one pass return false where the level has no such pass.
 #ifndef CPCONV_CODEC_LEVEL_OPERATIONS_H
 #define CPCONV_CODEC_LEVEL_OPERATIONS_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/levels.h"
-#include "codec/scalar/utf8_runs.h"
+#include "codec/pages/decode_tables.h"
+#include "codec/pages/encode_tables.h"
+#include "codec/pages/single_byte_page.h"
 
 namespace code_pages {
 
-struct decode_tables;
-struct encode_tables;
-struct composed_blocks;
-struct single_byte_page;
-
-struct kernel_table {
-    cpu_level level;
-    // The SSE2 loops written inside the kernels' own files (SSE2 is the
-    // baseline of the build, so they need no file of their own).
-    bool sse2;
-
-    // single_byte/, see single_byte/block_kernels.h.
-    std::size_t (*decode_blocks)(const decode_tables& tables, const char16_t* table, const unsigned char* in,
-                                 std::size_t n, char16_t* out);
-    std::size_t (*decode_blocks_streamed)(const decode_tables& tables, const char16_t* table,
-                                          const unsigned char* in, std::size_t n, char16_t* out);
-    std::size_t (*encode_blocks)(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
-                                 std::size_t n, unsigned char* out);
-    composed_blocks (*encode_blocks_composing)(const encode_tables& tables, const single_byte_page& page,
-                                               const unsigned char* flat, const char16_t* in, std::size_t n,
-                                               unsigned char* out, std::size_t capacity);
-    std::size_t (*skip_markless_blocks)(char16_t first_mark, char16_t span, const char16_t* in,
-                                        std::size_t from, std::size_t n);
-    std::size_t (*composed_marks)(const single_byte_page& page, const char16_t* in, std::size_t n);
-    std::size_t (*composed_marks_to_zero)(const single_byte_page& page, const char16_t* text,
-                                          std::size_t* length);
-
-    // utf8/, see utf8/block_kernels.h.
-    run_progress (*validate_count)(const unsigned char* in, std::size_t n);
-    run_progress (*decode_short_forms)(const unsigned char* in, std::size_t n, char16_t* out,
-                                       std::size_t capacity);
-    run_progress (*decode_any_forms)(const unsigned char* in, std::size_t n, char16_t* out,
-                                     std::size_t capacity);
-    run_progress (*encode_short_forms)(const char16_t* in, std::size_t n, unsigned char* out,
-                                       std::size_t capacity);
-    run_progress (*count_encoded_blocks)(const char16_t* in, std::size_t n);
-    std::uint64_t (*count_encoded_to_zero)(const char16_t* text, std::size_t* length);
-
-    // terminated_text.h: the search for the zero unit of a wide text.
-    std::size_t (*units_before_zero)(const char16_t* text, std::size_t limit);
+// How far a step over UTF-8 or UTF-16 got.
+struct run_progress {
+    std::size_t read;     // input units taken
+    std::size_t written;  // output units written, or counted
 };
 
-// The level in use, null until the first conversion picks it (cpu_level.cpp).
-extern std::atomic<const kernel_table*> chosen_kernels;
-// Picks the level on the first conversion and returns its table.
-const kernel_table& choose_kernels();
+struct level_operations {
+    // Single-byte pages.
 
-// The table of the level in use: one load once the level is picked, so that
-// the kernels may ask for it on every call.
-inline const kernel_table& kernels() {
-    const kernel_table* table = chosen_kernels.load(std::memory_order_acquire);
-    return table != nullptr ? *table : choose_kernels();
-}
+    // Whole blocks through the page's decode_tables; table is the page's 256
+    // units, for the bytes those do not cover. With stream, where the level
+    // has streamed blocks and the tables allow them (decode_tables::streams),
+    // the units from the first 64-byte boundary of out on are written with
+    // stores that bypass the cache, visible to other threads on return.
+    std::size_t (*decode_single_byte_blocks)(const decode_tables& tables, const char16_t* table,
+                                             const unsigned char* in, std::size_t n, char16_t* out,
+                                             bool stream);
+    // Whole blocks through the page's encode_tables (encode_tables::usable);
+    // flat is the byte of every UTF-16 unit, for the units those do not cover.
+    std::size_t (*encode_single_byte_blocks)(const encode_tables& tables, const unsigned char* flat,
+                                             const char16_t* in, std::size_t n, unsigned char* out);
+    // Sixteen units at a time, each sixteen below 0x80 packed into their
+    // bytes and the others through flat; stops where fewer than sixteen remain.
+    std::size_t (*encode_single_byte_short_blocks)(const unsigned char* flat, const char16_t* in,
+                                                   std::size_t n, unsigned char* out);
+    // The same as the blocks above with the page's compositions, as
+    // WC_COMPOSITECHECK writes them (encode_tables::marks_apart): in[0 ..
+    // read) into out[0 .. written), whole blocks while a block of output fits
+    // in capacity, a mark that composes with the unit before it written with
+    // that unit as the pair's one byte. in[0] is taken as a unit with none
+    // before it, and the prefix ends where the text may be cut: in[read] is
+    // no mark taken by in[read - 1], which was itself taken as the mark of a
+    // pair or has its byte written but may still be paired with in[read]
+    // (then read and written stop one short of it).
+    composed_blocks (*encode_single_byte_composing)(const encode_tables& tables, const single_byte_page& page,
+                                                    const unsigned char* flat, const char16_t* in,
+                                                    std::size_t n, unsigned char* out, std::size_t capacity);
+    // From from, blocks of 64 units up to the first block that holds a unit
+    // in first_mark .. first_mark + span; returns where that block starts,
+    // or where fewer than 64 units remain.
+    std::size_t (*skip_markless_blocks)(char16_t first_mark, char16_t span, const char16_t* in,
+                                        std::size_t from, std::size_t n);
+    // From from, blocks of 32 units: the first unit in first_mark ..
+    // first_mark + span, or where fewer than 32 units remain before any.
+    std::size_t (*find_possible_mark)(char16_t first_mark, char16_t span, const char16_t* in,
+                                      std::size_t from, std::size_t n);
+    // How many of the units in[0 .. n) are marks that the page composes with
+    // the unit before them, as encoding with the composite check takes them:
+    // in[0] has no unit before it, and a mark taken with its base is no base
+    // for a mark after it. The sizing pass counts n less these.
+    bool (*count_composed_marks)(const single_byte_page& page, const char16_t* in, std::size_t n,
+                                 std::size_t* marks);
+    // The same for the text up to its first zero unit, whose place it gives
+    // in *length: the zero and the marks found in one pass. text is aligned
+    // to its units.
+    bool (*count_composed_marks_to_zero)(const single_byte_page& page, const char16_t* text,
+                                         std::size_t* length, std::size_t* marks);
+
+    // UTF-8 to UTF-16.
+
+    // Checks well-formed UTF-8 and counts its units: the longest prefix of
+    // whole groups of 64 bytes that is well-formed, cut back to the start of
+    // a sequence that the prefix leaves unfinished. in starts a sequence.
+    run_progress (*validate_utf8)(const unsigned char* in, std::size_t n);
+    // Counts the units of runs of one- and two-byte sequences, sixteen bytes
+    // at a time, up to the first block with any other byte.
+    run_progress (*count_utf8_short_forms)(const unsigned char* in, std::size_t n);
+    // Decodes runs of one- and two-byte sequences, writing no more than
+    // capacity units; it stops before a character that does not fit.
+    run_progress (*decode_utf8_short_forms)(const unsigned char* in, std::size_t n, char16_t* out,
+                                            std::size_t capacity);
+    // Decodes, checking every form, whole steps of 32 bytes (a step with a
+    // lead of four bytes one sequence at a time), writing no more than
+    // capacity units, and stops at the first ill-formed sequence (before its
+    // step, or at it within a step taken one sequence at a time), or where
+    // fewer bytes remain than its step needs to look ahead. A step stores 32
+    // units whatever it keeps, but never past what the whole text gives.
+    run_progress (*decode_utf8_any_forms)(const unsigned char* in, std::size_t n, char16_t* out,
+                                          std::size_t capacity);
+
+    // UTF-16 to UTF-8.
+
+    // Encodes runs of units below U+0800, and blocks with three-byte units
+    // among them, writing no more than capacity bytes.
+    run_progress (*encode_utf8_short_forms)(const char16_t* in, std::size_t n, unsigned char* out,
+                                            std::size_t capacity);
+    // Counts the bytes of runs of units below U+0800, eight at a time.
+    run_progress (*count_utf8_short_forms_of_units)(const char16_t* in, std::size_t n);
+    // The bytes that UTF-8 takes for in[0 .. n): the sizing pass. operations
+    // are the level's own, for the scalar loop's share.
+    std::uint64_t (*count_utf8)(const level_operations& operations, const char16_t* in, std::size_t n);
+    // The bytes that UTF-8 takes for the units of text before its first zero,
+    // and in length the number of those units. text is aligned to its units.
+    bool (*count_utf8_to_zero)(const char16_t* text, std::size_t* length, std::uint64_t* bytes);
+
+    // Units before the first zero among the first limit units of text, or
+    // limit when there is none (terminated_text.h).
+    std::size_t (*units_before_zero)(const char16_t* text, std::size_t limit);
+};
 
 }  // namespace code_pages
 

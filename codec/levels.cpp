@@ -1,188 +1,101 @@
+// The one list of the codec's CPU levels, and the choice among them.
 #include "codec/levels.h"
 
-#include <atomic>
-#include <cstring>
+#include <mutex>
 
-#include "codec/testing/force_cpu_level.h"
-#include "codec/level_operations.h"
 #include "codec/x86/simd.h"
-#include "codec/x86/single_byte_blocks.h"
-#include "codec/terminated_text.h"
-#include "codec/x86/utf8_blocks.h"
 
 namespace code_pages {
 
+// Each level's fill (scalar/scalar_level.cpp, x86/*.cpp): assigns by name
+// the members of the operations that the level does better than the one
+// below it.
+void fill_scalar_operations(level_operations& operations);
+void fill_sse2_operations(level_operations& operations);
+void fill_ssse3_operations(level_operations& operations);
+void fill_avx2_operations(level_operations& operations);
+
 namespace {
 
-// What each level hands the kernels, in the order of kernel_table's members.
-constexpr kernel_table SCALAR = {
-    cpu_level::scalar,
-    false,    // sse2
-    nullptr,  // decode_blocks
-    nullptr,  // decode_blocks_streamed
-    nullptr,  // encode_blocks
-    nullptr,  // encode_blocks_composing
-    nullptr,  // skip_markless_blocks
-    nullptr,  // composed_marks
-    nullptr,  // composed_marks_to_zero
-    nullptr,  // validate_count
-    nullptr,  // decode_short_forms
-    nullptr,  // decode_any_forms
-    nullptr,  // encode_short_forms
-    nullptr,  // count_encoded_blocks
-    nullptr,  // count_encoded_to_zero
-    nullptr,  // units_before_zero
+struct level {
+    const char* name;
+    bool (*available)();
+    void (*fill)(level_operations& operations);
 };
 
 #if defined(CPCONV_SIMD)
-constexpr kernel_table SSE2 = {
-    cpu_level::sse2,
-    true,     // sse2
-    nullptr,  // decode_blocks
-    nullptr,  // decode_blocks_streamed
-    nullptr,  // encode_blocks
-    nullptr,  // encode_blocks_composing
-    nullptr,  // skip_markless_blocks
-    nullptr,  // composed_marks
-    nullptr,  // composed_marks_to_zero
-    nullptr,  // validate_count
-    nullptr,  // decode_short_forms
-    nullptr,  // decode_any_forms
-    nullptr,  // encode_short_forms
-    nullptr,  // count_encoded_blocks
-    nullptr,  // count_encoded_to_zero
-    nullptr,  // units_before_zero
-};
-
-constexpr kernel_table SSSE3 = {
-    cpu_level::ssse3,
-    true,  // sse2
-    decode_blocks_ssse3,
-    nullptr,  // decode_blocks_streamed
-    encode_blocks_ssse3,
-    encode_blocks_composing_ssse3,
-    nullptr,  // skip_markless_blocks
-    nullptr,  // composed_marks
-    nullptr,  // composed_marks_to_zero
-    validate_count_ssse3,
-    decode_short_forms_ssse3,
-    nullptr,  // decode_any_forms
-    encode_short_forms_ssse3,
-    nullptr,  // count_encoded_blocks
-    nullptr,  // count_encoded_to_zero
-    nullptr,  // units_before_zero
-};
-
-constexpr kernel_table AVX2 = {
-    cpu_level::avx2,
-    true,  // sse2
-    decode_blocks_avx2,
-    decode_blocks_streamed_avx2,
-    encode_blocks_avx2,
-    encode_blocks_composing_avx2,
-    skip_markless_blocks_avx2,
-    composed_marks_avx2,
-    composed_marks_to_zero_avx2,
-    validate_count_avx2,
-    decode_short_forms_ssse3,  // what is left after decode_any_forms
-    decode_any_forms_avx2,
-    encode_short_forms_avx2,
-    count_encoded_blocks_avx2,
-    count_encoded_to_zero_avx2,
-    units_before_zero_avx2,
-};
+constexpr bool X86 = true;
+#else
+constexpr bool X86 = false;
 #endif
 
-// The table of an available level.
-const kernel_table* table_of(cpu_level level) {
-    switch (level) {
-#if defined(CPCONV_SIMD)
-        case cpu_level::avx2:
-            return &AVX2;
-        case cpu_level::ssse3:
-            return &SSSE3;
-        case cpu_level::sse2:
-            return &SSE2;
-#endif
-        default:
-            return &SCALAR;
-    }
-}
+// Best first; the scalar level last. A new level is its file in x86/ and a
+// line here; CMake, the tests and the scripts read the names from this list
+// (cmake/levels.cmake, --list-levels of codec/testing/).
+constexpr level LEVELS[] = {
+    // The AVX2 steps count bits with POPCNT, which every processor with AVX2
+    // has; a virtual machine could still hide it.
+    {"avx2", [] { return X86 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); },
+     fill_avx2_operations},
+    {"ssse3", [] { return X86 && __builtin_cpu_supports("ssse3"); }, fill_ssse3_operations},
+    // SSE2 is the baseline of every x86-64 build.
+    {"sse2", [] { return X86; }, fill_sse2_operations},
+    {"scalar", [] { return true; }, fill_scalar_operations},
+};
 
-cpu_level best_available() {
-    cpu_level best = cpu_level::scalar;
-    for (cpu_level level : ALL_CPU_LEVELS) {
-        if (cpu_level_available(level)) {
-            best = level;
-        }
+constexpr std::size_t LEVEL_COUNT = sizeof LEVELS / sizeof LEVELS[0];
+
+level_operations operations[LEVEL_COUNT];
+std::once_flag filled[LEVEL_COUNT];
+
+// The scalar level's operations, then each fill from the level above it up
+// to this one. Only an available level is filled: a fill compiled for its
+// level may use that level's instructions.
+void fill(std::size_t number) {
+    for (std::size_t below = LEVEL_COUNT; below-- > number;) {
+        LEVELS[below].fill(operations[number]);
     }
-    return best;
 }
 
 }  // namespace
 
-const char* cpu_level_name(cpu_level level) {
-    switch (level) {
-        case cpu_level::scalar:
-            return "scalar";
-        case cpu_level::sse2:
-            return "sse2";
-        case cpu_level::ssse3:
-            return "ssse3";
-        case cpu_level::avx2:
-            return "avx2";
+std::size_t level_count() {
+    return LEVEL_COUNT;
+}
+
+const char* level_name(std::size_t level) {
+    return LEVELS[level].name;
+}
+
+bool level_available(std::size_t level) {
+    return LEVELS[level].available();
+}
+
+const level_operations& operations_of(std::size_t level) {
+    std::call_once(filled[level], fill, level);
+    return operations[level];
+}
+
+std::atomic<const level_operations*> operations_in_use{nullptr};
+
+const level_operations& choose_operations() {
+    std::size_t best = 0;
+    while (!level_available(best)) {
+        ++best;
     }
-    return "scalar";
+    // Two threads that get here at once choose the same level.
+    const level_operations* chosen = &operations_of(best);
+    operations_in_use.store(chosen, std::memory_order_release);
+    return *chosen;
 }
 
-bool cpu_level_from_name(const char* name, cpu_level* level) {
-    for (cpu_level candidate : ALL_CPU_LEVELS) {
-        if (std::strcmp(name, cpu_level_name(candidate)) == 0) {
-            *level = candidate;
-            return true;
-        }
+std::size_t active_level() {
+    const level_operations* active = &active_operations();
+    std::size_t level = 0;
+    while (&operations[level] != active) {
+        ++level;
     }
-    return false;
-}
-
-bool cpu_level_available(cpu_level level) {
-#if defined(CPCONV_SIMD)
-    switch (level) {
-        case cpu_level::scalar:
-        case cpu_level::sse2:
-            return true;
-        case cpu_level::ssse3:
-            return __builtin_cpu_supports("ssse3");
-        case cpu_level::avx2:
-            // The AVX2 kernels count bits with POPCNT, which every processor
-            // with AVX2 has; a virtual machine could still hide it.
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    }
-    return false;
-#else
-    return level == cpu_level::scalar;
-#endif
-}
-
-std::atomic<const kernel_table*> chosen_kernels{nullptr};
-
-const kernel_table& choose_kernels() {
-    // Two threads that get here at once choose the same table.
-    const kernel_table* table = table_of(best_available());
-    chosen_kernels.store(table, std::memory_order_release);
-    return *table;
-}
-
-cpu_level active_cpu_level() {
-    return kernels().level;
-}
-
-bool force_cpu_level(cpu_level level) {
-    if (!cpu_level_available(level)) {
-        return false;
-    }
-    chosen_kernels.store(table_of(level), std::memory_order_release);
-    return true;
+    return level;
 }
 
 }  // namespace code_pages

@@ -1,29 +1,45 @@
-// The one place that decides which vector kernels the process uses.
+// The CPU levels of the codec and the one in use (levels.cpp).
 //
-// The level is chosen once, on the first conversion, as the highest that
-// both the build and the processor have; every kernel then calls through the
-// table of that level (kernel_table.h). Nothing reads the environment or any
-// other configuration: only the tests and the kernel benchmark pick another
-// level, through force_cpu_level.h.
+// The level is chosen once, on the first conversion, as the best that both
+// the build and the processor have; every conversion then calls through its
+// operations (level_operations.h). Nothing reads the environment or any
+// other configuration: only the tests and the benchmarks run at another
+// level, through codec/testing/.
 #ifndef CPCONV_CODEC_LEVELS_H
 #define CPCONV_CODEC_LEVELS_H
 
+#include <atomic>
+#include <cstddef>
+
+#include "codec/level_operations.h"
+
 namespace code_pages {
 
-// In order: each level has every instruction of the ones before it.
-enum class cpu_level { scalar, sse2, ssse3, avx2 };
+// The levels are numbered 0 .. level_count() - 1, best first; each has every
+// instruction of the ones after it, and the last is the scalar level, which
+// every build and processor has.
+std::size_t level_count();
+// Its name: "avx2", "scalar", ...
+const char* level_name(std::size_t level);
+// Whether this build has the level and this processor can run it.
+bool level_available(std::size_t level);
+// The operations of an available level.
+const level_operations& operations_of(std::size_t level);
 
-constexpr cpu_level ALL_CPU_LEVELS[] = {cpu_level::scalar, cpu_level::sse2, cpu_level::ssse3,
-                                        cpu_level::avx2};
+// The operations in use, null until the first conversion picks them.
+extern std::atomic<const level_operations*> operations_in_use;
+// Picks the best available level and returns its operations.
+const level_operations& choose_operations();
 
-// "scalar", "sse2", "ssse3", "avx2".
-const char* cpu_level_name(cpu_level level);
+// The operations in use: one load once the level is picked, so that the
+// conversions may ask on every call.
+inline const level_operations& active_operations() {
+    const level_operations* operations = operations_in_use.load(std::memory_order_acquire);
+    return operations != nullptr ? *operations : choose_operations();
+}
 
-// Whether this build has kernels of the level and this processor can run them.
-bool cpu_level_available(cpu_level level);
-
-// The level in use (chosen on the first call).
-cpu_level active_cpu_level();
+// The number of the level in use.
+std::size_t active_level();
 
 }  // namespace code_pages
 

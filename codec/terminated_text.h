@@ -1,16 +1,15 @@
 // Converting a text that ends at its first zero unit (a length of -1) a piece
 // at a time: each piece is found and converted while it is still in the
 // cache, so the text is read from memory once instead of once to find its
-// end and once more to convert it. When this was chosen, the row
-// encode_sizing/cp1251/russian/64Mi took 35.7 ms with the length found first
-// unit by unit, and 15.6 ms in pieces.
+// end and once more to convert it.
 #ifndef CPCONV_CODEC_TERMINATED_TEXT_H
 #define CPCONV_CODEC_TERMINATED_TEXT_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/codec.h"
+#include "codec/conversion_result.h"
+#include "codec/generic/text_pieces.h"
 
 namespace code_pages {
 
@@ -19,14 +18,6 @@ namespace code_pages {
 // blocks around it, which never cross into another page.
 std::size_t units_before_zero(const char* text, std::size_t limit);
 std::size_t units_before_zero(const char16_t* text, std::size_t limit);
-// The same for wide text at the AVX2 level (zero_search_avx2.cpp), which the
-// one above calls through the kernel table.
-std::size_t units_before_zero_avx2(const char16_t* text, std::size_t limit);
-
-// Units in a piece, and how far back from a piece's end a place to cut it is
-// looked for before the rest of the text is taken as one piece.
-constexpr std::size_t PIECE_UNITS = 32768;
-constexpr std::size_t CUT_SEARCH = 64;
 
 // Converts text up to and including its first zero unit and returns what one
 // kernel call on all of it would return. convert(piece, units, done) converts

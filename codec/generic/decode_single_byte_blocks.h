@@ -14,7 +14,7 @@
 
 #include "codec/generic/rewrite_lanes.h"
 #include "codec/pages/decode_tables.h"
-#include "codec/terminated_text.h"
+#include "codec/generic/text_pieces.h"
 #include "codec/x86/vector_types.h"
 
 namespace code_pages {
@@ -105,6 +105,32 @@ std::size_t decode_blocks_of(const decode_tables& tables, const char16_t* table,
     }
     return i;
 }
+
+#if defined(CPCONV_TARGET_AVX2)
+// For tables that stream (decode_tables::streams): the units up to the
+// first 64-byte boundary of out through table, then blocks of 32 written
+// whole with stores that bypass the cache, made visible before it returns.
+// AVX2 alone: with sixteen bytes per block the vector lanes for the table's
+// chunks cost more than the stores save.
+std::size_t decode_blocks_streamed_avx2(const decode_tables& tables, const char16_t* table,
+                                        const unsigned char* in, std::size_t n, char16_t* out) {
+    std::size_t head = (64 - reinterpret_cast<std::uintptr_t>(out) % 64) % 64 / sizeof(char16_t);
+    if (head >= n) {
+        return 0;
+    }
+    for (std::size_t k = 0; k < head; ++k) {
+        out[k] = table[in[k]];
+    }
+    const std::size_t blocks =
+        tables.paired
+            ? decode_blocks_of<vec256, true, true, true>(tables, table, in + head, n - head, out + head)
+        : tables.shuffles
+            ? decode_blocks_of<vec256, true, true>(tables, table, in + head, n - head, out + head)
+            : decode_blocks_of<vec256, false, true>(tables, table, in + head, n - head, out + head);
+    _mm_sfence();
+    return head + blocks;
+}
+#endif
 
 }  // namespace
 }  // namespace code_pages

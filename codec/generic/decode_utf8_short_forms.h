@@ -9,7 +9,8 @@
 
 #include <immintrin.h>
 
-#include "codec/scalar/utf8_runs.h"
+#include "codec/generic/utf8_lane_packing.h"
+#include "codec/level_operations.h"
 
 namespace code_pages {
 namespace {
@@ -72,6 +73,72 @@ inline void store_widened(__m128i bytes, char16_t* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
 }
+
+// The units of runs of one- and two-byte sequences, sixteen bytes at a time,
+// up to the first block with any other byte (SSE2).
+inline run_progress count_utf8_short_forms_sse2(const unsigned char* in, std::size_t n) {
+    run_progress progress{0, 0};
+    unsigned carry = 0;
+    while (n - progress.read >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + progress.read));
+        if (_mm_movemask_epi8(bytes) == 0 && carry == 0) {
+            progress.written += 16;
+            progress.read += 16;
+            continue;
+        }
+        const short_bytes kind = classify_bytes(bytes, carry);
+        if (!kind.ok) {
+            break;
+        }
+        progress.written += LANE_PACKING.kept[kind.dropped & 0xFF] + LANE_PACKING.kept[kind.dropped >> 8];
+        progress.read += 16;
+        carry = kind.carry;
+    }
+    return back_up_carry(progress, carry);
+}
+
+#if defined(CPCONV_TARGET_SSSE3)
+// The same runs decoded, the lanes of continuation bytes dropped by byte
+// shuffles (SSSE3).
+run_progress decode_short_forms_ssse3(const unsigned char* in, std::size_t n, char16_t* out,
+                                      std::size_t capacity) {
+    const __m128i zero = _mm_setzero_si128();
+    run_progress progress{0, 0};
+    unsigned carry = 0;
+    while (n - progress.read >= DECODE_LOOKAHEAD && capacity - progress.written >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + progress.read));
+        if (_mm_movemask_epi8(bytes) == 0 && carry == 0) {
+            store_widened(bytes, out + progress.written);
+            progress.written += 16;
+            progress.read += 16;
+            continue;
+        }
+        const short_bytes kind = classify_bytes(bytes, carry);
+        if (!kind.ok) {
+            break;
+        }
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + progress.read + 1));
+        const __m128i low = units_of(_mm_unpacklo_epi8(bytes, zero), _mm_unpacklo_epi8(next, zero));
+        const __m128i high = units_of(_mm_unpackhi_epi8(bytes, zero), _mm_unpackhi_epi8(next, zero));
+        const unsigned low_mask = kind.dropped & 0xFF;
+        const unsigned high_mask = kind.dropped >> 8;
+        char16_t* o = out + progress.written;
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(o),
+            _mm_shuffle_epi8(
+                low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(LANE_PACKING.shuffle[low_mask]))));
+        o += LANE_PACKING.kept[low_mask];
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(o),
+            _mm_shuffle_epi8(
+                high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(LANE_PACKING.shuffle[high_mask]))));
+        progress.written += LANE_PACKING.kept[low_mask] + LANE_PACKING.kept[high_mask];
+        progress.read += 16;
+        carry = kind.carry;
+    }
+    return back_up_carry(progress, carry);
+}
+#endif
 
 }  // namespace
 }  // namespace code_pages

@@ -12,7 +12,7 @@
 #include <immintrin.h>
 
 #include "codec/generic/utf8_lane_packing.h"
-#include "codec/scalar/utf8_runs.h"
+#include "codec/level_operations.h"
 
 namespace code_pages {
 

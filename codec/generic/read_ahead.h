@@ -22,7 +22,7 @@
 
 #include <xmmintrin.h>
 
-#include "codec/terminated_text.h"
+#include "codec/generic/text_pieces.h"
 
 namespace code_pages {
 

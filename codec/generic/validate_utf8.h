@@ -1,4 +1,4 @@
-// Checking well-formed UTF-8 and counting its units (block_kernels.h), 64
+// Checking well-formed UTF-8 and counting its units (level_operations.h), 64
 // bytes per group in steps of V::BYTES, written once for any vector type of
 // vector_types.h and compiled by the file of each level.
 //
@@ -62,7 +62,7 @@
 #include <cstdint>
 
 #include "codec/generic/read_ahead.h"
-#include "codec/scalar/utf8_runs.h"
+#include "codec/level_operations.h"
 #include "codec/generic/utf8_well_formed_checks.h"
 
 namespace code_pages {

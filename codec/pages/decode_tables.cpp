@@ -1,10 +1,7 @@
-// Decoding a single-byte page in blocks: the small tables of decode_tables.h
-// derived from the page's table, and the blocks of the level in use.
-#include <cstdint>
-
-#include "codec/level_operations.h"
-#include "codec/scalar/single_byte_blocks.h"
+// The small tables of decode_tables.h, derived from the page's table.
 #include "codec/pages/decode_tables.h"
+
+#include <cstdint>
 
 namespace code_pages {
 
@@ -114,17 +111,8 @@ decode_tables derive(const single_byte_page& page) {
 
 }  // namespace
 
-std::size_t decode_blocks(const single_byte_page& page, const unsigned char* in, std::size_t n, char16_t* out,
-                          bool stream) {
-    const kernel_table& level = kernels();
-    if (level.decode_blocks == nullptr) {
-        return 0;
-    }
-    const decode_tables& tables = derived_tables_of<decode_tables, derive>(page);
-    if (stream && tables.streams && level.decode_blocks_streamed != nullptr) {
-        return level.decode_blocks_streamed(tables, page.decode, in, n, out);
-    }
-    return level.decode_blocks(tables, page.decode, in, n, out);
+const decode_tables& decode_tables_of(const single_byte_page& page) {
+    return derived_tables_of<decode_tables, derive>(page);
 }
 
 }  // namespace code_pages

@@ -1,5 +1,5 @@
 // The small tables through which the decoding blocks of a single-byte page
-// work, derived from the page's own table at first use (decode_blocks.cpp).
+// work, derived from the page's own table at first use (decode_tables.cpp).
 //
 // The 256 bytes of a page fall in sixteen chunks of sixteen (by their high
 // four bits). Where a chunk's units share their high byte, a byte shuffle
@@ -11,6 +11,8 @@
 // page's table after the block.
 #ifndef CPCONV_CODEC_PAGES_DECODE_TABLES_H
 #define CPCONV_CODEC_PAGES_DECODE_TABLES_H
+
+#include "codec/pages/single_byte_page.h"
 
 namespace code_pages {
 
@@ -49,6 +51,9 @@ struct decode_tables {
     unsigned char paired_mask[16];
     unsigned char pair_low[2][16];
 };
+
+// The page's tables, derived when a run first decodes it.
+const decode_tables& decode_tables_of(const single_byte_page& page);
 
 }  // namespace code_pages
 

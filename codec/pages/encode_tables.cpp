@@ -1,12 +1,8 @@
-// Encoding into a single-byte page in blocks: the small tables of
-// encode_tables.h derived from the page's tables, and the blocks of the level
-// in use.
+// The small tables of encode_tables.h, derived from the page's tables.
+#include "codec/pages/encode_tables.h"
+
 #include <bitset>
 #include <cstdint>
-
-#include "codec/level_operations.h"
-#include "codec/scalar/single_byte_blocks.h"
-#include "codec/pages/encode_tables.h"
 
 namespace code_pages {
 
@@ -136,35 +132,10 @@ encode_tables derive(const single_byte_page& page) {
     return tables;
 }
 
-const encode_tables& tables_of(const single_byte_page& page) {
-    return derived_tables_of<encode_tables, derive>(page);
-}
-
-// The blocks of kernel (null at a level without them) where the tables allow.
-std::size_t blocks_of(std::size_t (*kernel)(const encode_tables&, const unsigned char*, const char16_t*,
-                                            std::size_t, unsigned char*),
-                      bool allowed, const encode_tables& tables, const unsigned char* flat,
-                      const char16_t* in, std::size_t n, unsigned char* out) {
-    return kernel != nullptr && allowed ? kernel(tables, flat, in, n, out) : 0;
-}
-
 }  // namespace
 
-std::size_t encode_blocks(const single_byte_page& page, const unsigned char* flat, const char16_t* in,
-                          std::size_t n, unsigned char* out) {
-    const encode_tables& tables = tables_of(page);
-    return blocks_of(kernels().encode_blocks, tables.usable, tables, flat, in, n, out);
-}
-
-composed_blocks encode_blocks_composing(const single_byte_page& page, const unsigned char* flat,
-                                        const char16_t* in, std::size_t n, unsigned char* out,
-                                        std::size_t capacity) {
-    const encode_tables& tables = tables_of(page);
-    const auto kernel = kernels().encode_blocks_composing;
-    if (kernel == nullptr || !tables.usable || !tables.marks_apart) {
-        return {0, 0};
-    }
-    return kernel(tables, page, flat, in, n, out, capacity);
+const encode_tables& encode_tables_of(const single_byte_page& page) {
+    return derived_tables_of<encode_tables, derive>(page);
 }
 
 }  // namespace code_pages

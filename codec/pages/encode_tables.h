@@ -1,5 +1,5 @@
 // The small tables through which the encoding blocks of a single-byte page
-// work, derived from the page's own tables at first use (encode_blocks.cpp).
+// work, derived from the page's own tables at first use (encode_tables.cpp).
 //
 // ASCII is written as itself, and a window of 64 units, four chunks of
 // sixteen, goes through one byte shuffle per chunk, or through one shuffle
@@ -20,6 +20,8 @@
 #define CPCONV_CODEC_PAGES_ENCODE_TABLES_H
 
 #include <cstddef>
+
+#include "codec/pages/single_byte_page.h"
 
 namespace code_pages {
 
@@ -53,6 +55,9 @@ struct composed_blocks {
     std::size_t read;
     std::size_t written;
 };
+
+// The page's tables, derived when a run first encodes it.
+const encode_tables& encode_tables_of(const single_byte_page& page);
 
 }  // namespace code_pages
 

@@ -1,6 +1,6 @@
 // Tables of the three single-byte code pages of the conversion calls, and of
 // ISO-8859-5 for the notice, generated from data/ by tools/generate_tables.py
-// into tables.generated.cpp.
+// into single_byte_pages.generated.cpp.
 #ifndef CPCONV_CODEC_PAGES_SINGLE_BYTE_PAGE_H
 #define CPCONV_CODEC_PAGES_SINGLE_BYTE_PAGE_H
 

@@ -1,15 +1,8 @@
 // UTF-16 to UTF-8.
+#include "codec/scalar/encode_utf8.h"
+
 #include <cstdint>
 #include <cstring>
-
-#include "codec/level_operations.h"
-#include "codec/codec.h"
-#include "codec/x86/simd.h"
-#include "codec/scalar/utf8_runs.h"
-
-#if defined(CPCONV_SIMD)
-#include "codec/generic/count_utf8_blocks.h"
-#endif
 
 namespace code_pages {
 
@@ -26,8 +19,20 @@ bool is_low_surrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Runs of units below U+0800 many units at a time, as far as the level's
+// blocks go. With a null out it only counts; otherwise it writes no more
+// than capacity bytes.
+run_progress encode_short_run(const level_operations& operations, const char16_t* in, std::size_t n,
+                              unsigned char* out, std::size_t capacity) {
+    if (out == nullptr) {
+        return operations.count_utf8_short_forms_of_units(in, n);
+    }
+    return operations.encode_utf8_short_forms(in, n, out, capacity);
+}
+
 template <bool WRITE>
-conversion_result encode(const char16_t* in, std::size_t n, unsigned char* out, std::size_t capacity) {
+conversion_result encode(const level_operations& operations, const char16_t* in, std::size_t n,
+                         unsigned char* out, std::size_t capacity) {
     std::uint64_t written = 0;
     std::size_t i = 0;
     // Runs of units below U+0800 go eight at a time; the loop below takes the
@@ -36,8 +41,8 @@ conversion_result encode(const char16_t* in, std::size_t n, unsigned char* out, 
     std::size_t one_by_one_until = 0;
     while (i < n) {
         if (i >= one_by_one_until) {
-            const run_progress run = encode_short_run(in + i, n - i, WRITE ? out + written : nullptr,
-                                                      WRITE ? capacity - written : 0);
+            const run_progress run = encode_short_run(
+                operations, in + i, n - i, WRITE ? out + written : nullptr, WRITE ? capacity - written : 0);
             i += run.read;
             written += run.written;
             if (i == n) {
@@ -99,78 +104,35 @@ conversion_result encode(const char16_t* in, std::size_t n, unsigned char* out, 
     return {conversion_status::ok, written};
 }
 
-#if defined(CPCONV_SIMD)
-
-// The sizing pass: blocks without a surrogate by the vector sum of
-// count_encoded_kernel.h, a block with one by the loop above (row
-// encode_sizing/utf8/russian/1Mi of bench/results/kernels.txt: 0.26 G units/s
-// at scalar, 4.61 at sse2).
-std::uint64_t count_bytes(const kernel_table& level, const char16_t* in, std::size_t n) {
-    constexpr std::size_t BLOCK = vec128::BYTES;
-    std::uint64_t total = 0;
-    std::size_t i = 0;
-    while (n - i >= BLOCK) {
-        // As far as the wide steps go, then sixteen units at a time up to the
-        // block with the surrogate that stopped them.
-        if (level.count_encoded_blocks != nullptr) {
-            const run_progress wide = level.count_encoded_blocks(in + i, n - i);
-            i += wide.read;
-            total += wide.written;
-        }
-        const run_progress narrow = count_encoded_of<vec128>(in + i, n - i);
-        i += narrow.read;
-        total += narrow.written;
-        if (n - i < BLOCK) {
-            break;
-        }
-        // The block with a surrogate, one unit longer where it ends inside a
-        // pair, so that the pair is counted whole.
-        std::size_t span = BLOCK;
-        if (n - i > BLOCK && is_high_surrogate(in[i + BLOCK - 1]) && is_low_surrogate(in[i + BLOCK])) {
-            ++span;
-        }
-        total += encode<false>(in + i, span, nullptr, 0).count;
-        i += span;
-    }
-    return total + encode<false>(in + i, n - i, nullptr, 0).count;
-}
-
-#endif
-
 }  // namespace
+
+std::uint64_t count_utf8_scalar(const level_operations& operations, const char16_t* in, std::size_t n) {
+    return encode<false>(operations, in, n, nullptr, 0).count;
+}
 
 // The piecewise sizing of a terminated text (terminated_text.h) searched each
 // piece for its zero and then counted it, two passes over each piece, if the
 // second in the cache.
-bool size_terminated_utf8(const char16_t* text, conversion_result* result) {
-#if defined(CPCONV_SIMD)
-    const kernel_table& level = kernels();
-    if (level.count_encoded_to_zero == nullptr ||
-        reinterpret_cast<std::uintptr_t>(text) % alignof(char16_t) != 0) {
+bool size_terminated_utf8(const level_operations& operations, const char16_t* text,
+                          conversion_result* result) {
+    if (reinterpret_cast<std::uintptr_t>(text) % alignof(char16_t) != 0) {
         return false;
     }
     std::size_t length = 0;
-    const std::uint64_t bytes = level.count_encoded_to_zero(text, &length);
+    std::uint64_t bytes = 0;
+    if (!operations.count_utf8_to_zero(text, &length, &bytes)) {
+        return false;
+    }
     *result = {conversion_status::ok, bytes + 1};
     return true;
-#else
-    (void)text;
-    (void)result;
-    return false;
-#endif
 }
 
-conversion_result encode_utf8(const char16_t* in, std::size_t n, unsigned char* out, std::size_t capacity) {
+conversion_result encode_utf8(const level_operations& operations, const char16_t* in, std::size_t n,
+                              unsigned char* out, std::size_t capacity) {
     if (out == nullptr) {
-#if defined(CPCONV_SIMD)
-        const kernel_table& level = kernels();
-        if (level.sse2) {
-            return {conversion_status::ok, count_bytes(level, in, n)};
-        }
-#endif
-        return encode<false>(in, n, out, capacity);
+        return {conversion_status::ok, operations.count_utf8(operations, in, n)};
     }
-    return encode<true>(in, n, out, capacity);
+    return encode<true>(operations, in, n, out, capacity);
 }
 
 }  // namespace code_pages

@@ -1,12 +1,22 @@
 #include "codec/testing/cpu_level_flag.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "codec/levels.h"
 #include "codec/testing/force_cpu_level.h"
 
 int take_cpu_level_flag(int* argc, char** argv) {
     static const char FLAG[] = "--cpu-level=";
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strcmp(argv[i], "--list-levels") == 0) {
+            for (std::size_t level = 0; level < code_pages::level_count(); ++level) {
+                std::printf("%s\n", code_pages::level_name(level));
+            }
+            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+        }
+    }
     int kept = 1;
     int result = 0;
     for (int i = 1; i < *argc; ++i) {
@@ -15,7 +25,7 @@ int take_cpu_level_flag(int* argc, char** argv) {
             continue;
         }
         const char* name = argv[i] + sizeof FLAG - 1;
-        code_pages::cpu_level level;
+        std::size_t level = 0;
         if (!code_pages::cpu_level_from_name(name, &level)) {
             std::fprintf(stderr, "no such CPU level: %s\n", name);
             result = 2;

@@ -1,7 +1,7 @@
 // Opens the region of a file compiled for AVX2: every function from here to
-// target_end.h may use its instructions. Include it after the standard
+// end_target.h may use its instructions. Include it after the standard
 // headers and the declarations that other files share, and only in files
-// whose functions are called through the kernel table of a level that has
+// whose functions are called through the operations of a level that has
 // AVX2 (and POPCNT, which comes with it). No include guard: each file opens
 // one region.
 #if defined(__clang__)

@@ -1,4 +1,4 @@
-// Closes the region that target_begin_ssse3.h or target_begin_avx2.h opened.
+// Closes the region that begin_sse2.h, begin_ssse3.h or begin_avx2.h opened.
 #if defined(__clang__)
 #pragma clang attribute pop
 #elif defined(__GNUC__)

@@ -4,6 +4,7 @@
 // itself would use.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,17 +15,31 @@
 
 namespace {
 
-using code_pages::ALL_CPU_LEVELS;
-using code_pages::cpu_level;
+using code_pages::level_available;
+using code_pages::level_count;
+using code_pages::level_name;
 
-cpu_level highest_available() {
-    cpu_level highest = cpu_level::scalar;
-    for (cpu_level level : ALL_CPU_LEVELS) {
-        if (code_pages::cpu_level_available(level)) {
-            highest = level;
+// The levels, best first, as levels.cpp lists them.
+std::vector<std::size_t> all_levels() {
+    std::vector<std::size_t> levels;
+    for (std::size_t level = 0; level < level_count(); ++level) {
+        levels.push_back(level);
+    }
+    return levels;
+}
+
+std::size_t scalar_level() {
+    return level_count() - 1;
+}
+
+std::size_t best_available() {
+    std::size_t best = scalar_level();
+    for (std::size_t level : all_levels()) {
+        if (level_available(level) && level < best) {
+            best = level;
         }
     }
-    return highest;
+    return best;
 }
 
 // Converts a short Russian text both ways; true when it comes back as it was.
@@ -40,34 +55,35 @@ bool round_trip_works() {
 TEST(CpuLevel, a_process_uses_the_highest_level_it_has_until_a_test_forces_another) {
     // Before anything is forced: the choice of the program itself.
     ASSERT_TRUE(round_trip_works());
-    EXPECT_EQ(code_pages::active_cpu_level(), highest_available());
-    // The levels are in order: each one the machine has, it has all below.
-    bool missing = false;
-    for (cpu_level level : ALL_CPU_LEVELS) {
-        EXPECT_FALSE(missing && code_pages::cpu_level_available(level)) << code_pages::cpu_level_name(level);
-        missing = missing || !code_pages::cpu_level_available(level);
+    EXPECT_EQ(code_pages::active_level(), best_available());
+    // The levels are in order, best first: each one the machine has, it has
+    // all below.
+    bool available_above = false;
+    for (std::size_t level : all_levels()) {
+        EXPECT_FALSE(available_above && !level_available(level)) << level_name(level);
+        available_above = available_above || level_available(level);
     }
-    EXPECT_TRUE(code_pages::cpu_level_available(cpu_level::scalar));
-    for (cpu_level level : ALL_CPU_LEVELS) {
-        SCOPED_TRACE(code_pages::cpu_level_name(level));
-        const cpu_level before = code_pages::active_cpu_level();
-        const bool available = code_pages::cpu_level_available(level);
+    EXPECT_TRUE(level_available(scalar_level()));
+    for (std::size_t level : all_levels()) {
+        SCOPED_TRACE(level_name(level));
+        const std::size_t before = code_pages::active_level();
+        const bool available = level_available(level);
         EXPECT_EQ(code_pages::force_cpu_level(level), available);
-        EXPECT_EQ(code_pages::active_cpu_level(), available ? level : before);
+        EXPECT_EQ(code_pages::active_level(), available ? level : before);
         EXPECT_TRUE(round_trip_works());
     }
 }
 
 TEST(CpuLevel, every_name_gives_its_level_and_nothing_else_is_a_level) {
-    for (cpu_level level : ALL_CPU_LEVELS) {
-        cpu_level named = cpu_level::scalar;
-        ASSERT_TRUE(code_pages::cpu_level_from_name(code_pages::cpu_level_name(level), &named));
+    for (std::size_t level : all_levels()) {
+        std::size_t named = scalar_level() + 1;
+        ASSERT_TRUE(code_pages::cpu_level_from_name(level_name(level), &named));
         EXPECT_EQ(named, level);
     }
     for (const char* name : {"", "AVX2", "avx", "sse", "avx2 ", "avx512"}) {
-        cpu_level named = cpu_level::avx2;
+        std::size_t named = 0;
         EXPECT_FALSE(code_pages::cpu_level_from_name(name, &named)) << name;
-        EXPECT_EQ(named, cpu_level::avx2) << name;
+        EXPECT_EQ(named, 0u) << name;
     }
 }
 
@@ -92,7 +108,7 @@ TEST(CpuLevel, the_argument_is_taken_out_and_forces_its_level_or_asks_to_skip) {
     EXPECT_EQ(take_cpu_level_flag(&scalar.count, scalar.pointers.data()), 0);
     EXPECT_EQ(scalar.left(), (std::vector<std::string>{"tests", "--gtest_filter=x", "corpus"}));
     EXPECT_EQ(scalar.pointers[static_cast<std::size_t>(scalar.count)], nullptr);
-    EXPECT_EQ(code_pages::active_cpu_level(), cpu_level::scalar);
+    EXPECT_EQ(code_pages::active_level(), scalar_level());
 
     arguments none({"tests", "corpus"});
     EXPECT_EQ(take_cpu_level_flag(&none.count, none.pointers.data()), 0);
@@ -102,11 +118,10 @@ TEST(CpuLevel, the_argument_is_taken_out_and_forces_its_level_or_asks_to_skip) {
     EXPECT_EQ(take_cpu_level_flag(&wrong.count, wrong.pointers.data()), 2);
     EXPECT_EQ(wrong.left(), (std::vector<std::string>{"tests"}));
 
-    for (cpu_level level : ALL_CPU_LEVELS) {
-        arguments one({"tests", std::string("--cpu-level=") + code_pages::cpu_level_name(level)});
-        const int expected = code_pages::cpu_level_available(level) ? 0 : SKIPPED_LEVEL;
-        EXPECT_EQ(take_cpu_level_flag(&one.count, one.pointers.data()), expected)
-            << code_pages::cpu_level_name(level);
+    for (std::size_t level : all_levels()) {
+        arguments one({"tests", std::string("--cpu-level=") + level_name(level)});
+        const int expected = level_available(level) ? 0 : SKIPPED_LEVEL;
+        EXPECT_EQ(take_cpu_level_flag(&one.count, one.pointers.data()), expected) << level_name(level);
     }
 }
 

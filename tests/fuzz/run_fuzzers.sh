@@ -3,7 +3,7 @@
 # at once, one process each) and prints the executions per target; with
 # --coverage it then replays what the fuzzers reached through a build with
 # clang's source-based coverage and prints the line and branch coverage of
-# the code page services and of the memory services.
+# the codec.
 #
 # Usage: tests/fuzz/run_fuzzers.sh [--coverage] SECONDS BUILD-DIRECTORY
 #
@@ -74,11 +74,12 @@ if [ "$coverage" = 1 ]; then
     # reach together, level by level.
     profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata)
     cov=$(command -v llvm-cov-14 || command -v llvm-cov)
-    levels="scalar sse2 ssse3 avx2"
     cmake -S "$source_dir" -B "$build/coverage" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping" >/dev/null
     cmake --build "$build/coverage" -j"$jobs" --target codec_tests cpu_level_tests \
         $(for t in $targets; do printf 'fuzz_%s_replay ' "$t"; done) >/dev/null
+    # The levels of codec/levels.cpp, as the codec tests list them.
+    levels=$("$build/coverage/tests/codec/codec_tests" --list-levels)
     rm -rf "$build/coverage/profiles"
     mkdir -p "$build/coverage/profiles"
     objects="$build/coverage/tests/codec/codec_tests -object=$build/coverage/tests/codec/cpu_level_tests"

@@ -34,19 +34,14 @@
 // one by the byte packing): russian/1Mi 1.5 times slower. A prefetch of the
 // output 8 KiB ahead: no change at 512 MiB. Keeping the comparison with
 // 0x80 from becoming a minimum and an equality: no change.
-#include "codec/x86/simd.h"
-
-#if defined(CPCONV_SIMD)
 
 #include "codec/generic/read_ahead.h"
-#include "codec/x86/utf8_blocks.h"
-
-#include "codec/x86/begin_avx2.h"
 
 #include "codec/generic/encode_utf8_short_forms.h"
 
-namespace code_pages {
+#include <immintrin.h>
 
+namespace code_pages {
 namespace {
 
 __m256i both_tables(const packing_table& packing, unsigned first, unsigned second) {
@@ -206,8 +201,6 @@ run_progress encode_thirty_twos(const char16_t* in, std::size_t n, unsigned char
     return {read, written};
 }
 
-}  // namespace
-
 run_progress encode_short_forms_avx2(const char16_t* in, std::size_t n, unsigned char* out,
                                      std::size_t capacity) {
     run_progress progress{0, 0};
@@ -221,8 +214,9 @@ run_progress encode_short_forms_avx2(const char16_t* in, std::size_t n, unsigned
     }
 }
 
+}  // namespace
 }  // namespace code_pages
-
-#include "codec/x86/end_target.h"
+#ifndef CPCONV_CODEC_GENERIC_ENCODE_UTF8_SHORT_FORMS_AVX2_H
+#define CPCONV_CODEC_GENERIC_ENCODE_UTF8_SHORT_FORMS_AVX2_H
 
 #endif

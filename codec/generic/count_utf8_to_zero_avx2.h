@@ -19,19 +19,14 @@
 // the surrogates are looked for with one test per turn; with a test for
 // each, the 1Mi rows were a fifth slower than before, and without the
 // read-ahead of the next piece (read_ahead.h) the 64Mi rows a third.
-#include "codec/x86/simd.h"
-
-#if defined(CPCONV_SIMD)
 
 #include <cstdint>
 
-#include "codec/generic/read_ahead.h"
-#include "codec/x86/utf8_blocks.h"
+#include <immintrin.h>
 
-#include "codec/x86/begin_avx2.h"
+#include "codec/generic/read_ahead.h"
 
 namespace code_pages {
-
 namespace {
 
 constexpr std::size_t TURN = 64;
@@ -91,8 +86,6 @@ std::uint64_t minus_sum(__m256i less) {
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(quarter)) +
            static_cast<std::uint32_t>(_mm_extract_epi32(quarter, 1));
 }
-
-}  // namespace
 
 // The loads of whole aligned turns past the zero never reach into the next
 // page, as in zero_search_avx2.cpp, whose reasons for telling AddressSanitizer
@@ -172,8 +165,9 @@ __attribute__((no_sanitize_address)) std::uint64_t count_encoded_to_zero_avx2(co
     return bytes - 2 * pairs;
 }
 
+}  // namespace
 }  // namespace code_pages
-
-#include "codec/x86/end_target.h"
+#ifndef CPCONV_CODEC_GENERIC_COUNT_UTF8_TO_ZERO_AVX2_H
+#define CPCONV_CODEC_GENERIC_COUNT_UTF8_TO_ZERO_AVX2_H
 
 #endif

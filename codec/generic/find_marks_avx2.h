@@ -7,18 +7,15 @@
 // went from 0.079 to 0.068 ms (1251), 0.075 to 0.069 (866), 0.074 to 0.067
 // (KOI8-R), and /mixed/64Mi from about 85 to 79, medians of seven rounds side
 // by side; the /russian/64Mi rows stay where memory holds them.
-#include "codec/x86/simd.h"
 
 #include <cstdint>
 
-#if defined(CPCONV_SIMD)
+#include <immintrin.h>
 
-#include "codec/x86/single_byte_blocks.h"
 #include "codec/pages/compositions.h"
 
-#include "codec/x86/begin_avx2.h"
-
 namespace code_pages {
+namespace {
 
 std::size_t skip_markless_blocks_avx2(char16_t first_mark, char16_t span, const char16_t* in,
                                       std::size_t from, std::size_t n) {
@@ -39,8 +36,6 @@ std::size_t skip_markless_blocks_avx2(char16_t first_mark, char16_t span, const 
     }
     return from;
 }
-
-namespace {
 
 // Whether in[at] (at not 0) is a mark that the page composes with the unit
 // before it, as encoding with the composite check takes it: taken is one
@@ -90,8 +85,6 @@ inline bool any_mark(const __m256i (&above)[4], __m256i span_lanes) {
         _mm256_cmpeq_epi16(_mm256_subs_epu16(least, span_lanes), _mm256_setzero_si256()),
         _mm256_set1_epi16(-1));
 }
-
-}  // namespace
 
 std::size_t composed_marks_avx2(const single_byte_page& page, const char16_t* in, std::size_t n) {
     constexpr std::size_t BLOCK = 64;
@@ -189,8 +182,9 @@ __attribute__((no_sanitize_address)) std::size_t composed_marks_to_zero_avx2(con
     return pairs;
 }
 
+}  // namespace
 }  // namespace code_pages
-
-#include "codec/x86/end_target.h"
+#ifndef CPCONV_CODEC_GENERIC_FIND_MARKS_AVX2_H
+#define CPCONV_CODEC_GENERIC_FIND_MARKS_AVX2_H
 
 #endif

@@ -24,23 +24,18 @@
 // in the sizing pass (validate_count_avx2.cpp): there it took ten byte masks
 // per group of 64 against none, and the russian/64Mi sizing row went from
 // 20.2 to 29.5 ms.
-#include "codec/x86/simd.h"
-
-#if defined(CPCONV_SIMD)
 
 #include <cstdint>
 
-#include "codec/generic/read_ahead.h"
-#include "codec/x86/utf8_blocks.h"
-#include "codec/generic/utf8_lane_packing.h"
+#include <immintrin.h>
 
-#include "codec/x86/begin_avx2.h"
+#include "codec/generic/read_ahead.h"
+#include "codec/generic/utf8_lane_packing.h"
 
 #include "codec/pages/utf8_lead_bytes.h"
 #include "codec/generic/utf8_well_formed_checks.h"
 
 namespace code_pages {
-
 namespace {
 
 // A step stores four groups of eight units, each where the units kept
@@ -77,7 +72,7 @@ __m256i two_byte_units(__m256i pairs) {
 // The unit of ASCII (the lead itself) and of a two-byte sequence; garbage
 // at other bytes. leads holds each lead in both bytes of its lane, so that
 // its top bit selects the whole lane and its high byte is the unit of ASCII.
-__m256i short_units(__m256i pairs, __m256i leads) {
+__m256i short_form_units(__m256i pairs, __m256i leads) {
     return _mm256_blendv_epi8(_mm256_srli_epi16(leads, 8), two_byte_units(pairs), leads);
 }
 
@@ -96,8 +91,8 @@ __m256i any_units(__m256i pairs, __m256i thirds) {
 
 // Units at every byte of the step, in the lanes of lane_units.
 lane_units short_units_of(__m256i bytes, __m256i next) {
-    return {short_units(_mm256_unpacklo_epi8(bytes, next), _mm256_unpacklo_epi8(bytes, bytes)),
-            short_units(_mm256_unpackhi_epi8(bytes, next), _mm256_unpackhi_epi8(bytes, bytes))};
+    return {short_form_units(_mm256_unpacklo_epi8(bytes, next), _mm256_unpacklo_epi8(bytes, bytes)),
+            short_form_units(_mm256_unpackhi_epi8(bytes, next), _mm256_unpackhi_epi8(bytes, bytes))};
 }
 
 lane_units any_units_of(__m256i bytes, __m256i next, __m256i after_next) {
@@ -250,8 +245,6 @@ sequences_taken take_sequences(const unsigned char* at, std::uint32_t open, char
     return {at, to};
 }
 
-}  // namespace
-
 run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char16_t* out,
                                    std::size_t capacity) {
     if (n < ANY_FORMS_LOOKAHEAD || capacity < STEP) {
@@ -337,8 +330,9 @@ run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char1
     return progress;
 }
 
+}  // namespace
 }  // namespace code_pages
-
-#include "codec/x86/end_target.h"
+#ifndef CPCONV_CODEC_GENERIC_DECODE_UTF8_ANY_FORMS_AVX2_H
+#define CPCONV_CODEC_GENERIC_DECODE_UTF8_ANY_FORMS_AVX2_H
 
 #endif

@@ -6,18 +6,12 @@
 // by side, encode_sizing/cp1251/russian/1Mi went from 0.104 to 0.084 ms,
 // /64Mi from 18.6 to 15.2, encode_sizing/utf8/russian/1Mi from 0.142 to
 // 0.112 and /64Mi from 17.1 to 15.5.
-#include "codec/x86/simd.h"
-
-#if defined(CPCONV_SIMD)
 
 #include <cstdint>
 
-#include "codec/terminated_text.h"
-
-#include "codec/x86/begin_avx2.h"
+#include <immintrin.h>
 
 namespace code_pages {
-
 namespace {
 
 bool aligned_to(const char16_t* at, std::uintptr_t bytes) {
@@ -33,8 +27,6 @@ __attribute__((no_sanitize_address)) unsigned zero_in_sixteen(const char16_t* at
         static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(units, _mm256_setzero_si256())));
     return zeros == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(zeros)) / 2;
 }
-
-}  // namespace
 
 // As units_before_zero in terminated_text.cpp, whose loads of whole aligned
 // blocks this shares: a block of 32 bytes, or a turn of 128 bytes from an
@@ -89,8 +81,9 @@ __attribute__((no_sanitize_address)) std::size_t units_before_zero_avx2(const ch
     return i;
 }
 
+}  // namespace
 }  // namespace code_pages
-
-#include "codec/x86/end_target.h"
+#ifndef CPCONV_CODEC_GENERIC_FIND_ZERO_AVX2_H
+#define CPCONV_CODEC_GENERIC_FIND_ZERO_AVX2_H
 
 #endif

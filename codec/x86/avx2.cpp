@@ -1,0 +1,147 @@
+// The AVX2 level: the blocks of 32 bytes or units, each followed by those of
+// sixteen for what is left, and the passes that answer a question about a
+// whole text at once.
+#include "codec/x86/simd.h"
+
+#include "codec/level_operations.h"
+
+#if defined(CPCONV_SIMD)
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "codec/generic/text_pieces.h"
+#include "codec/scalar/encode_utf8.h"
+#include "codec/pages/compositions.h"
+#include "codec/pages/decode_tables.h"
+#include "codec/pages/encode_tables.h"
+
+#include "codec/x86/begin_avx2.h"
+
+#include "codec/generic/count_utf8_blocks.h"
+#include "codec/generic/count_utf8_to_zero_avx2.h"
+#include "codec/generic/decode_single_byte_blocks.h"
+#include "codec/generic/decode_utf8_any_forms_avx2.h"
+#include "codec/generic/encode_single_byte_blocks.h"
+#include "codec/generic/encode_utf8_short_forms_avx2.h"
+#include "codec/generic/find_marks_avx2.h"
+#include "codec/generic/find_zero_avx2.h"
+#include "codec/generic/validate_utf8.h"
+
+namespace code_pages {
+
+namespace {
+
+template <bool SHUFFLES>
+std::size_t decode_wide_then_narrow(const decode_tables& tables, const char16_t* table,
+                                    const unsigned char* in, std::size_t n, char16_t* out) {
+    const std::size_t wide = decode_blocks_of<vec256, SHUFFLES>(tables, table, in, n, out);
+    return wide + decode_blocks_of<vec128, SHUFFLES>(tables, table, in + wide, n - wide, out + wide);
+}
+
+std::size_t decode_single_byte_blocks_avx2(const decode_tables& tables, const char16_t* table,
+                                           const unsigned char* in, std::size_t n, char16_t* out,
+                                           bool stream) {
+    if (stream && tables.streams) {
+        return decode_blocks_streamed_avx2(tables, table, in, n, out);
+    }
+    return tables.shuffles ? decode_wide_then_narrow<true>(tables, table, in, n, out)
+                           : decode_wide_then_narrow<false>(tables, table, in, n, out);
+}
+
+template <bool CONSECUTIVE>
+std::size_t encode_wide_then_narrow(const encode_tables& tables, const unsigned char* flat,
+                                    const char16_t* in, std::size_t n, unsigned char* out) {
+    const std::size_t wide = encode_blocks_of<vec256, CONSECUTIVE>(tables, flat, in, n, out);
+    return wide + encode_blocks_of<vec128, CONSECUTIVE>(tables, flat, in + wide, n - wide, out + wide);
+}
+
+std::size_t encode_single_byte_blocks_avx2(const encode_tables& tables, const unsigned char* flat,
+                                           const char16_t* in, std::size_t n, unsigned char* out) {
+    return tables.consecutive ? encode_wide_then_narrow<true>(tables, flat, in, n, out)
+                              : encode_wide_then_narrow<false>(tables, flat, in, n, out);
+}
+
+template <bool CONSECUTIVE>
+composed_blocks encode_composing_wide_then_narrow(const encode_tables& tables, const single_byte_page& page,
+                                                  const unsigned char* flat, const char16_t* in,
+                                                  std::size_t n, unsigned char* out, std::size_t capacity) {
+    const composed_blocks wide =
+        encode_composing_blocks_of<vec256, CONSECUTIVE>(tables, page, flat, in, n, out, capacity);
+    const composed_blocks rest = encode_composing_blocks_of<vec128, CONSECUTIVE>(
+        tables, page, flat, in + wide.read, n - wide.read, out + wide.written, capacity - wide.written);
+    return {wide.read + rest.read, wide.written + rest.written};
+}
+
+composed_blocks encode_single_byte_composing_avx2(const encode_tables& tables, const single_byte_page& page,
+                                                  const unsigned char* flat, const char16_t* in,
+                                                  std::size_t n, unsigned char* out, std::size_t capacity) {
+    return tables.consecutive
+               ? encode_composing_wide_then_narrow<true>(tables, page, flat, in, n, out, capacity)
+               : encode_composing_wide_then_narrow<false>(tables, page, flat, in, n, out, capacity);
+}
+
+bool count_composed_marks_avx2(const single_byte_page& page, const char16_t* in, std::size_t n,
+                               std::size_t* marks) {
+    *marks = composed_marks_avx2(page, in, n);
+    return true;
+}
+
+bool count_composed_marks_to_zero_avx2(const single_byte_page& page, const char16_t* text,
+                                       std::size_t* length, std::size_t* marks) {
+    *marks = composed_marks_to_zero_avx2(page, text, length);
+    return true;
+}
+
+run_progress validate_utf8_avx2(const unsigned char* in, std::size_t n) {
+    return validate_count_of<vec256>(in, n);
+}
+
+std::uint64_t count_utf8_avx2(const level_operations& operations, const char16_t* in, std::size_t n) {
+    return count_utf8_bytes<vec256>(in, n, [&operations](const char16_t* units, std::size_t count) {
+        return count_utf8_scalar(operations, units, count);
+    });
+}
+
+bool count_utf8_to_zero_avx2(const char16_t* text, std::size_t* length, std::uint64_t* bytes) {
+    *bytes = count_encoded_to_zero_avx2(text, length);
+    return true;
+}
+
+}  // namespace
+
+}  // namespace code_pages
+
+#include "codec/x86/end_target.h"
+
+namespace code_pages {
+
+void fill_avx2_operations(level_operations& operations) {
+    operations.decode_single_byte_blocks = decode_single_byte_blocks_avx2;
+    operations.encode_single_byte_blocks = encode_single_byte_blocks_avx2;
+    operations.encode_single_byte_composing = encode_single_byte_composing_avx2;
+    operations.skip_markless_blocks = skip_markless_blocks_avx2;
+    operations.count_composed_marks = count_composed_marks_avx2;
+    operations.count_composed_marks_to_zero = count_composed_marks_to_zero_avx2;
+    operations.validate_utf8 = validate_utf8_avx2;
+    operations.decode_utf8_any_forms = decode_any_forms_avx2;
+    operations.encode_utf8_short_forms = encode_short_forms_avx2;
+    operations.count_utf8 = count_utf8_avx2;
+    operations.count_utf8_to_zero = count_utf8_to_zero_avx2;
+    operations.units_before_zero = units_before_zero_avx2;
+}
+
+}  // namespace code_pages
+
+#else
+
+namespace code_pages {
+
+void fill_avx2_operations(level_operations&) {}
+
+}  // namespace code_pages
+
+#endif

@@ -1,0 +1,65 @@
+// The SSE2 level: what the baseline of every x86-64 build does better than
+// the scalar loops.
+#include "codec/x86/simd.h"
+
+#include "codec/level_operations.h"
+
+#if defined(CPCONV_SIMD)
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "codec/generic/text_pieces.h"
+#include "codec/scalar/encode_utf8.h"
+#include "codec/pages/decode_tables.h"
+#include "codec/pages/encode_tables.h"
+
+#include "codec/x86/begin_sse2.h"
+
+#include "codec/generic/count_utf8_blocks.h"
+#include "codec/generic/decode_utf8_short_forms.h"
+#include "codec/generic/encode_single_byte_short_blocks.h"
+#include "codec/generic/find_marks.h"
+#include "codec/generic/find_zero.h"
+
+namespace code_pages {
+
+namespace {
+
+std::uint64_t count_utf8_sse2(const level_operations& operations, const char16_t* in, std::size_t n) {
+    return count_utf8_bytes<vec128>(in, n, [&operations](const char16_t* units, std::size_t count) {
+        return count_utf8_scalar(operations, units, count);
+    });
+}
+
+}  // namespace
+
+}  // namespace code_pages
+
+#include "codec/x86/end_target.h"
+
+namespace code_pages {
+
+void fill_sse2_operations(level_operations& operations) {
+    operations.encode_single_byte_short_blocks = encode_single_byte_short_blocks_sse2;
+    operations.find_possible_mark = find_possible_mark_sse2;
+    operations.count_utf8_short_forms = count_utf8_short_forms_sse2;
+    operations.count_utf8_short_forms_of_units = count_encoded_short_forms_sse2;
+    operations.count_utf8 = count_utf8_sse2;
+    operations.units_before_zero = units_before_zero_sse2;
+}
+
+}  // namespace code_pages
+
+#else
+
+namespace code_pages {
+
+void fill_sse2_operations(level_operations&) {}
+
+}  // namespace code_pages
+
+#endif

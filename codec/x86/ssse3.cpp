@@ -1,0 +1,91 @@
+// The SSSE3 level: the blocks that its byte shuffle allows, sixteen bytes
+// or units at a time.
+#include "codec/x86/simd.h"
+
+#include "codec/level_operations.h"
+
+#if defined(CPCONV_SIMD)
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "codec/generic/text_pieces.h"
+#include "codec/pages/compositions.h"
+#include "codec/pages/decode_tables.h"
+#include "codec/pages/encode_tables.h"
+
+#include "codec/x86/begin_ssse3.h"
+
+#include "codec/generic/decode_single_byte_blocks.h"
+#include "codec/generic/decode_utf8_short_forms.h"
+#include "codec/generic/encode_single_byte_blocks.h"
+#include "codec/generic/encode_utf8_short_forms.h"
+#include "codec/generic/validate_utf8.h"
+
+namespace code_pages {
+
+namespace {
+
+std::size_t decode_single_byte_blocks_ssse3(const decode_tables& tables, const char16_t* table,
+                                            const unsigned char* in, std::size_t n, char16_t* out, bool) {
+    return tables.shuffles ? decode_blocks_of<vec128, true>(tables, table, in, n, out)
+                           : decode_blocks_of<vec128, false>(tables, table, in, n, out);
+}
+
+std::size_t encode_single_byte_blocks_ssse3(const encode_tables& tables, const unsigned char* flat,
+                                            const char16_t* in, std::size_t n, unsigned char* out) {
+    return tables.consecutive ? encode_blocks_of<vec128, true>(tables, flat, in, n, out)
+                              : encode_blocks_of<vec128, false>(tables, flat, in, n, out);
+}
+
+composed_blocks encode_single_byte_composing_ssse3(const encode_tables& tables, const single_byte_page& page,
+                                                   const unsigned char* flat, const char16_t* in,
+                                                   std::size_t n, unsigned char* out, std::size_t capacity) {
+    return tables.consecutive
+               ? encode_composing_blocks_of<vec128, true>(tables, page, flat, in, n, out, capacity)
+               : encode_composing_blocks_of<vec128, false>(tables, page, flat, in, n, out, capacity);
+}
+
+run_progress validate_utf8_ssse3(const unsigned char* in, std::size_t n) {
+    return validate_count_of<vec128>(in, n);
+}
+
+run_progress encode_utf8_short_forms_ssse3(const char16_t* in, std::size_t n, unsigned char* out,
+                                           std::size_t capacity) {
+    run_progress progress{0, 0};
+    while (encode_eight(in, n, out, capacity, progress)) {
+    }
+    return progress;
+}
+
+}  // namespace
+
+}  // namespace code_pages
+
+#include "codec/x86/end_target.h"
+
+namespace code_pages {
+
+void fill_ssse3_operations(level_operations& operations) {
+    operations.decode_single_byte_blocks = decode_single_byte_blocks_ssse3;
+    operations.encode_single_byte_blocks = encode_single_byte_blocks_ssse3;
+    operations.encode_single_byte_composing = encode_single_byte_composing_ssse3;
+    operations.validate_utf8 = validate_utf8_ssse3;
+    operations.decode_utf8_short_forms = decode_short_forms_ssse3;
+    operations.encode_utf8_short_forms = encode_utf8_short_forms_ssse3;
+}
+
+}  // namespace code_pages
+
+#else
+
+namespace code_pages {
+
+void fill_ssse3_operations(level_operations&) {}
+
+}  // namespace code_pages
+
+#endif
