@@ -1,6 +1,7 @@
 // The conversions of codec.h at the level in use.
 #include "codec/codec.h"
 
+#include "codec/last_level_cache.h"
 #include "codec/levels.h"
 #include "codec/scalar/decode_single_byte.h"
 #include "codec/scalar/decode_utf8.h"
@@ -8,6 +9,10 @@
 #include "codec/scalar/encode_utf8.h"
 
 namespace code_pages {
+
+std::size_t stream_from_bytes() {
+    return last_level_cache_bytes();
+}
 
 conversion_result decode_single_byte(const single_byte_page& page, const unsigned char* in, std::size_t n,
                                      char16_t* out, std::size_t capacity, bool stream) {

@@ -20,16 +20,16 @@
 namespace code_pages {
 
 // A filling call whose output buffer holds at least this many bytes asks the
-// kernels to stream it: the last-level cache of the benchmark machine is 16
-// MiB, so such an output cannot stay in the cache for the next pass anyway,
-// and where a level has streamed blocks they write it with stores that bypass
-// the cache instead of reading every line from memory before writing it.
-// Smaller outputs are written through the cache, where the next pass finds
-// them.
-constexpr std::size_t STREAM_FROM_BYTES = std::size_t{16} << 20;
+// conversions to stream it: such an output cannot stay in the last-level
+// cache for the next pass anyway, so where a level has streamed blocks they
+// write it with stores that bypass the cache instead of reading every line
+// from memory before writing it. Smaller outputs are written through the
+// cache, where the next pass finds them. The size of that cache as the
+// machine tells it (last_level_cache.h).
+std::size_t stream_from_bytes();
 
 // Every byte of a single-byte page decodes, so this never reports
-// invalid_input. stream: see STREAM_FROM_BYTES.
+// invalid_input. stream: see stream_from_bytes.
 conversion_result decode_single_byte(const single_byte_page& page, const unsigned char* in, std::size_t n,
                                      char16_t* out, std::size_t capacity, bool stream);
 

@@ -20,10 +20,10 @@ std::size_t units_before_zero(const char* text, std::size_t limit);
 std::size_t units_before_zero(const char16_t* text, std::size_t limit);
 
 // Converts text up to and including its first zero unit and returns what one
-// kernel call on all of it would return. convert(piece, units, done) converts
+// conversion of all of it would return. convert(piece, units, done) converts
 // one piece with done units of output already given; cut_before(text, at)
 // says whether the text may be cut before text[at] (text[at - 1] and text[at]
-// both exist): whether the kernel gives the same output for the two parts as
+// both exist): whether the conversion gives the same output for the two parts as
 // for the whole.
 template <typename Unit, typename Cut, typename Convert>
 conversion_result convert_terminated(const Unit* text, Cut cut_before, Convert convert) {

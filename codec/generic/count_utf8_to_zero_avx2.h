@@ -1,24 +1,17 @@
 // The sizing pass of UTF-8 encoding for a text that ends at its first zero
 // unit, in the same aligned turns of 64 units as the search for the zero
-// (zero_search_avx2.cpp), compiled for AVX2. A unit takes 3 bytes, less one
-// at or below U+07FF and one more at or below U+007F; a lone surrogate's
-// U+FFFD takes 3 like any other unit, and a pair takes 4, two less than its
-// two units: a high surrogate right before a low one is such a pair whatever
-// comes before it. So the count needs no unit-by-unit turn for surrogates,
-// only for the turn that holds the zero.
+// (find_zero_avx2.h), for AVX2. A unit takes 3 bytes, less one at or below
+// U+07FF and one more at or below U+007F; a lone surrogate's U+FFFD takes 3
+// like any other unit, and a pair takes 4, two less than its two units: a
+// high surrogate right before a low one is such a pair whatever comes
+// before it. So the count needs no unit-by-unit turn for surrogates, only
+// for the turn that holds the zero.
 //
-// Before, a terminated text went in pieces, each searched for its zero and
-// then counted, and counted unit by unit from a step with a surrogate to the
-// end of its block. Row encode_sizing/utf8 of the kernel benchmark at avx2,
-// medians of nine rounds alternating with the build before, on a busy
-// machine: russian/1Mi 0.143 -> 0.118 ms, /64Mi 13.9 -> 13.0; ascii/1Mi
-// 0.143 -> 0.112, /64Mi 13.8 -> 11.2; mixed/1Mi 1.31 -> 0.223, /64Mi 69.8 ->
-// 15.3. The sizing pass of a CP_1251 UTF8 run (bench/memory/run_steps right
-// after bench/memory/fresh_blocks --huge 2048, rounds alternating): 64 MiB
-// 13.2 -> 11.7 ms (five rounds), 512 MiB 105.4 -> 96.2 (three). The zero and
-// the surrogates are looked for with one test per turn; with a test for
-// each, the 1Mi rows were a fifth slower than before, and without the
-// read-ahead of the next piece (read_ahead.h) the 64Mi rows a third.
+// One pass, rather than pieces each searched for their zero and then
+// counted: the text is read once. The zero and the surrogates are looked
+// for with one test per turn, as a test for each cost more than the pass
+// saved, and the next piece is asked for while this one is counted
+// (read_ahead.h), without which the pass waits for memory.
 
 #include <cstdint>
 

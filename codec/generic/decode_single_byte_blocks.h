@@ -54,8 +54,7 @@ std::size_t decode_blocks_of(const decode_tables& tables, const char16_t* table,
         reg low;
         if constexpr (PAIRED) {
             // Two shuffles where each shuffled chunk took one (KOI8-R's four):
-            // decode_filling/koi8r/russian/64Mi at avx2 13.6 -> 12.9 ms,
-            // medians of five rounds side by side.
+            // every shuffle costs every block.
             const reg index = V::and_(bytes, nibble);
             const reg pair = V::select(V::cmpeq8(V::and_(bytes, parity), parity),
                                        V::shuffle8(pair_odd, index), V::shuffle8(pair_even, index));
@@ -79,10 +78,7 @@ std::size_t decode_blocks_of(const decode_tables& tables, const char16_t* table,
             // for the next piece's bytes now, one line per two blocks, reads
             // them while this one is written, and the next search finds them
             // in the cache. A prefetch past the end of the text faults on
-            // nothing. Rows decode_filling/PAGE/russian/64Mi at avx2, medians
-            // of five rounds side by side, without it, with it per block, two
-            // pieces ahead, and as here: 1251 16.1, 13.2, 12.5 and 11.9 ms,
-            // 866 16.2, 11.9, 14.1 and 11.2, KOI8-R 19.8, 15.5, 15.1 and 14.9.
+            // nothing. Once per block, or two pieces ahead, did less well.
             if ((i & 32) == 0) {
                 // An address, not a pointer into the text, which may end first.
                 _mm_prefetch(

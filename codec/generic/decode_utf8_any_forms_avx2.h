@@ -1,29 +1,19 @@
 // Decoding well-formed UTF-8 of one to three bytes per unit, 32 bytes per
-// step, compiled for AVX2. A step of ASCII after a finished sequence is
-// widened. Any other step is checked by the kinds of its bytes, a bit per
-// byte: every byte above ASCII is a continuation (80..BF) or a lead of two
-// (C2..DF) or three (E0..EF) bytes, and the continuations are exactly the
-// bytes that the leads ask for, the first one or two of the step where the
-// step before left a sequence open. Leads of three bytes also need the
-// range of their second byte checked (E0 above A0, ED below it). So text with
-// a dash or a quote mark of three bytes here and there goes on in the same
-// loop, and a step without such a lead takes the cheaper units of two bytes.
-// A step with a lead of four bytes goes one sequence at a time, inside the
-// loop too.
+// step, for AVX2. A step of ASCII after a finished sequence is widened. Any
+// other step is checked by the kinds of its bytes, a bit per byte: every
+// byte above ASCII is a continuation (80..BF) or a lead of two (C2..DF) or
+// three (E0..EF) bytes, and the continuations are exactly the bytes that the
+// leads ask for, the first one or two of the step where the step before left
+// a sequence open. Leads of three bytes also need the range of their second
+// byte checked (E0 above A0, ED below it). So text with a dash or a quote
+// mark of three bytes here and there goes on in the same loop, and a step
+// without such a lead takes the cheaper units of two bytes. A step with a
+// lead of four bytes goes one sequence at a time, inside the loop too.
 //
 // This loop took the place of blocks of short forms that stopped at every
-// character of three bytes, with blocks of sixteen bytes checked pair by
-// pair after it. Row decode_filling/utf8 of the kernel benchmark at avx2,
-// medians of seven rounds alternating with the build before:
-// russian/1Mi 1.06 -> 0.533 ms, russian/64Mi 52.0 -> 34.2, mixed/1Mi
-// 3.25 -> 1.72, mixed/64Mi 212 -> 110, ascii/1Mi 0.093 -> 0.088,
-// ascii/64Mi 15.2 -> 15.6. The filling pass of a 64 MiB run
-// (bench/memory/run_steps UTF8 CP_1251 right after bench/memory/fresh_blocks
-// --huge 2048, seven rounds alternating): the Russian corpus 30.0 -> 24.7
-// ms, the mixed one 36.2 -> 22.0. Checking the kinds of bytes did not pay
-// in the sizing pass (validate_count_avx2.cpp): there it took ten byte masks
-// per group of 64 against none, and the russian/64Mi sizing row went from
-// 20.2 to 29.5 ms.
+// character of three bytes. Checking the kinds of bytes does not pay in the
+// sizing pass (validate_utf8.h), which would need ten byte masks per group
+// of 64 against none.
 
 #include <cstdint>
 
@@ -151,20 +141,9 @@ __m256i packing_of(unsigned low_group, unsigned high_group) {
 
 // Stores the units of the bytes that are not continuations (bit k of
 // dropped: byte k is one) in order, and gives how many. The places of the
-// groups are counted with POPCNT rather than looked up: with the lookups,
-// the leads taken in both bytes of their lanes as the blend's selector, and
-// the continuations found with one compare, the loop took 0.616 -> 0.508 ms
-// on row decode_filling/utf8/russian/1Mi (avx2, medians of seven rounds
-// alternating with the build before), mixed/1Mi 1.82 -> 1.75, russian/64Mi
-// 35.4 -> 34.3; the filling pass of a 64 MiB run (bench/memory/run_steps
-// UTF8 CP_1251) 16.2 -> 15.7 ms on the Russian corpus and 22.7 -> 22.0 on the
-// mixed one. The step of short forms alone, with this packing inlined at
-// both calls, then took the instructions per step on the Russian corpus from
-// 95 to 79 (cachegrind) and the row russian/1Mi from 0.754 to 0.670 ms,
-// mixed/1Mi 2.41 -> 2.27, russian/64Mi 36.7 -> 33.3. The loop is bound by its
-// instructions, not by the memory: it takes as long with its output kept in
-// the cache.
-// Inlined at both of its calls: a call would pass the units through memory.
+// groups are counted with POPCNT rather than looked up, which takes fewer
+// instructions per step. The loop is bound by its instructions, not by the
+// memory: it takes as long with its output kept in the cache.
 __attribute__((always_inline)) inline std::size_t store_kept(lane_units units, std::uint32_t dropped,
                                                              char16_t* to) {
     const unsigned g0 = dropped & 0xFF;

@@ -27,9 +27,6 @@ constexpr std::size_t DECODE_LOOKAHEAD = 16 + 24;
 // never waits for this one: a lead in byte 15 is taken with the first byte
 // of the next block, which then must be its continuation (carry). When the
 // blocks stop after such a lead, the caller backs up to it (back_up_carry).
-// When this was chosen, the row decode_sizing/utf8/russian/1Mi at the level
-// now called sse2 ran at 1.14 G units/s advancing by what each block used,
-// and at 2.04 so.
 struct short_bytes {
     unsigned dropped;  // bit k: byte k adds no unit (a continuation byte)
     unsigned carry;    // 1 when byte 15 leads a sequence

@@ -61,20 +61,8 @@ block_registers<V> registers_of(const encode_tables& tables) {
 // are still to be written from the flat table.
 //
 // The lanes are tested on the units' low and high bytes, packed once each,
-// and the bytes chosen with two selections. Before, ASCII and the window
-// were tested on the units and each test packed, the bytes of ASCII packed
-// once more and masked with the others', and the lanes' mask permuted as a
-// vector. bench/kernels/code_page_bench, medians of five rounds alternating
-// with the build before (with its unit-by-unit blocks of marks; no marks in
-// these rows), on a busy machine: at avx2 encode_filling/cp1251/russian/1Mi
-// 0.295 -> 0.225 ms, /ascii/1Mi 0.266 -> 0.181, cp866/russian/1Mi 0.293 ->
-// 0.202, koi8r/russian/1Mi 0.364 -> 0.241; cp1251/russian/64Mi 21.6 ->
-// 16.3, koi8r/russian/64Mi 22.5 -> 17.2; at ssse3 cp1251/russian/1Mi 0.739
-// -> 0.554, koi8r/russian/1Mi 0.955 -> 0.729. bench/memory/run_steps UTF8
-// CP_1251 on the 64 MiB Russian corpus of bench/peers/corpora.py, each run
-// right after bench/memory/fresh_blocks --huge 2048, five rounds: the
-// encoding filling pass 12.5 -> 8.9 ms (DOS 14.1 -> 11.3, KOI8 14.8 ->
-// 12.9), where design_floor's took 9.1.
+// and the bytes chosen with two selections: fewer packs and no permutation
+// of the lanes' mask as a vector.
 template <typename V, bool CONSECUTIVE>
 inline unsigned encode_block(const block_registers<V>& r, const char16_t* in, unsigned char* out) {
     using reg = typename V::reg;
@@ -149,31 +137,14 @@ inline unsigned finish_lanes(const encode_tables& tables, const unsigned char* f
 // A block's other lanes are written after the next block is encoded: the
 // branch on them waits then for no load of its own. Taken as each block was
 // encoded, the branch, which goes either way in text with many characters
-// outside the small tables (a block in seven of the mixed corpus, with
-// ™ © € → ł ó ½ ä ‰ • and the marks) and is guessed wrong then, waited for
-// the block's units and the operations on them, and the work done past it
-// was lost. The units of those lanes are tested for marks as they are
-// written, rather than the block's units with vector operations.
-// bench/memory/run_steps UTF8 CP_1251 (DOS, KOI8) on the 64 MiB corpora of
-// bench/peers/corpora.py, each run right after bench/memory/fresh_blocks
-// --huge 2048, medians of 15 rounds alternating with the build before, on
-// a busy machine: the encoding filling pass on the mixed corpus 12.4 ->
-// 10.9 ms (DOS 12.8 -> 12.0, KOI8 14.8 -> 12.4), where design_floor's took
-// 7.2; on the Russian one 8.9 -> 9.0 (DOS 8.1 -> 9.4, and 7.8 -> 7.4 in 11
-// rounds of its own; KOI8 9.4 -> 9.0). bench/kernels/code_page_bench
-// --cpu-level=avx2, medians of five rounds side by side:
-// encode_filling/cp1251/mixed/64Mi 112.6 -> 111.6 ms, cp866 113.7 ->
-// 110.6, koi8r 118.7 -> 114.1; the /1Mi rows of its mixed text, whose
-// marks stop about every other block (so that the block encoded past the
-// one with the mark is encoded again), 1.61 -> 1.69 ms, 1.62 -> 1.67,
-// 1.72 -> 1.80 in nine rounds; the /russian and /ascii rows moved within
-// their noise (the unchanged sizing rows beside them moved by up to 15 %).
-// Tried and left: the first two other lanes of every block written without
-// a branch, with the marks tested on the packed bytes of every block (the
-// Russian text's blocks, which have no such lanes, paid for the loads and
-// stores: its filling pass 7.8 -> 10.6 ms in a loop of filling calls over
-// the corpus, the mixed one's 11.6 -> 12.1), and the lanes written two or
-// four blocks later rather than one (no better than one).
+// outside the small tables (™ © € → ł ó ½ ä ‰ • and the marks) and is
+// guessed wrong then, waited for the block's units and the operations on
+// them, and the work done past it was lost. The units of those lanes are
+// tested for marks as they are written, rather than the block's units with
+// vector operations. Tried and left: the first two other lanes of every
+// block written without a branch (the blocks without such lanes paid for
+// the loads and stores), and the lanes written two or four blocks later
+// rather than one (no better than one).
 template <typename V, bool CONSECUTIVE, bool TO_MARK = false>
 std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* flat, const char16_t* in,
                              std::size_t n, unsigned char* out, unsigned* marks = nullptr) {
@@ -189,19 +160,12 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
         return false;
     };
     // The next piece of a terminated text comes from memory while this one
-    // is encoded (row encode_filling/cp866/russian/64Mi at avx2, medians of
-    // 9 rounds alternating with the blocks without it: 25.0 -> 17.7 ms). The
-    // search for marks of the sizing pass gained nothing from the same
-    // request (14.3 -> 15.6 ms), so it has none.
+    // is encoded. The search for marks of the sizing pass gains nothing from
+    // the same request, so it has none.
     std::size_t i = 0;
     unsigned pending = 0;  // the other lanes of the block before i
     // Two blocks a turn, so that neither block's lanes are moved from one
-    // register to another: with a block a turn, the blocks of the 1 MiB
-    // Russian corpus took 1.078 M instructions where those before the
-    // change took 1.002 M (valgrind --tool=cachegrind), and 0.983 M with
-    // two; a loop of filling calls over that text, least of five rounds of
-    // 501 calls, 0.098 -> 0.094 ms (866 0.101 -> 0.095, KOI8-R 0.123 ->
-    // 0.119), against 0.094 (0.095, 0.121) before the change.
+    // register to another, which a block a turn costs in instructions.
     for (; n - i >= 2 * V::BYTES; i += 2 * V::BYTES) {
         read_next_piece(in + i);
         const unsigned first = encode_block<V, CONSECUTIVE>(registers, in + i, out + i);
@@ -236,16 +200,7 @@ std::size_t encode_blocks_of(const encode_tables& tables, const unsigned char* f
 // with it (then out[-1] becomes the pair's byte). Returns the bytes
 // written, and whether the block's last unit was written on its own in
 // *last_free. The bytes between the pairs are moved back over the marks
-// that composed, rather than written again unit by unit
-// (bench/kernels/code_page_bench --cpu-level=avx2, medians of five rounds
-// alternating with the build that went unit by unit, on a busy machine:
-// encode_filling/cp1251/mixed/1Mi 2.83 -> 2.19 ms, /64Mi 178 -> 139; the
-// /russian rows, with no marks, stay). With the blocks of encode_block as
-// well, bench/memory/run_steps UTF8 CP_1251 on the 64 MiB mixed corpus of
-// bench/peers/corpora.py, each run right after bench/memory/fresh_blocks
-// --huge 2048, five rounds alternating with the build before both: the
-// encoding filling pass 22.0 -> 16.5 ms (DOS 19.5 -> 15.0, KOI8 22.1 ->
-// 18.3), where design_floor's took about 9.
+// that composed, rather than written again unit by unit.
 template <typename V>
 std::size_t compose_block(const single_byte_page& page, const char16_t* in, unsigned marks, bool base_free,
                           unsigned char* out, bool* last_free) {

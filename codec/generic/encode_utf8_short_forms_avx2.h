@@ -1,39 +1,18 @@
-// Encoding runs of units below U+0800 32 at a time, compiled for AVX2: 32
-// ASCII units pack to their bytes and 32 two-byte forms are stored as they
-// stand; other blocks pack each eight units by the table of the SSSE3 step
-// and store the four results one after the other. A block with three-byte
-// forms and no surrogate goes through 32-bit lanes, four units per shuffle,
-// without leaving the loop; blocks with a surrogate go eight at a time by the
-// SSSE3 step (encode_short_forms_kernel.h) up to it.
-// Row encode_filling/utf8 at avx2 of the kernel benchmark, medians of 5
-// rounds alternating with the steps of sixteen that this replaced:
-// russian/1Mi 0.441 -> 0.389 ms, russian/64Mi 37.3 -> 34.0, ascii/1Mi 0.310
-// -> 0.115, ascii/64Mi 27.5 -> 17.0, mixed/1Mi 2.15 -> 1.41. (The steps of
-// sixteen had taken russian/1Mi from 0.623 ms with the SSSE3 steps alone to
-// 0.496, and 64Mi from 51.1 to 42.5.) With the read-ahead of the next piece
-// (read_ahead.h), medians of 9 rounds alternating with the build before:
-// russian/64Mi 34.5 -> 25.2 ms, mixed/64Mi 96.5 -> 88.9, ascii/64Mi 17.4 ->
-// 16.5; in the cache as before (russian/1Mi 0.371 -> 0.349, ascii/1Mi 0.109
-// -> 0.122, within the spread of rounds: 0.117 -> 0.127 and 0.177 -> 0.212
-// in other runs).
+// Encoding runs of units below U+0800 32 at a time, for AVX2: 32 ASCII units
+// pack to their bytes and 32 two-byte forms are stored as they stand; other
+// blocks pack each eight units by the table of the SSSE3 step and store the
+// four results one after the other. A block with three-byte forms and no
+// surrogate goes through 32-bit lanes, four units per shuffle, without
+// leaving the loop; blocks with a surrogate go eight at a time by the SSSE3
+// step (encode_utf8_short_forms.h) up to it. The next piece of a terminated
+// text is asked for while this one is encoded (read_ahead.h).
 //
-// Tried and not kept, medians of 9 rounds alternating with this loop
-// (--benchmark_min_time=0.2), on a machine shared with other work where the
-// hot rows move by 20 % from one run to the next: counting once the steps
-// that fit in the input and the room, with blocks of three-byte forms
-// leaving the inner loop, so that the loop kept its constants in registers
-// (this one rebuilds two of them at every step): ascii/1Mi 0.141 -> 0.106
-// ms and russian/64Mi 28.2 -> 26.9, but russian/1Mi, whose dashes then left
-// the inner loop, 0.463 -> 0.517, mixed/1Mi 1.53 -> 1.72, mixed/64Mi 95.2 ->
-// 99.1, ascii/64Mi 16.8 -> 18.7; the filling pass of 512 MiB CP_1251 to
-// UTF8 (bench/memory/run_steps after bench/memory/fresh_blocks --huge 2048,
-// medians of 5 rounds) 147.6 -> 132.8 ms in one run and 161.3 -> 156.7 in
-// another, design_floor's 74.1. The same with the three-byte blocks inside
-// the inner loop (every step then bounded by their lookahead and room):
-// no better. Blocks of three-byte forms packed by eights (the eights without
-// one by the byte packing): russian/1Mi 1.5 times slower. A prefetch of the
-// output 8 KiB ahead: no change at 512 MiB. Keeping the comparison with
-// 0x80 from becoming a minimum and an equality: no change.
+// Tried and not kept (bench/NOTES.md): counting once the steps that fit in
+// the input and the room, so that the loop kept its constants in registers,
+// which made the text with dashes leave the inner loop; the three-byte
+// blocks inside the inner loop; blocks of three-byte forms packed by eights;
+// a prefetch of the output; keeping the comparison with 0x80 from becoming
+// a minimum and an equality.
 
 #include "codec/generic/read_ahead.h"
 

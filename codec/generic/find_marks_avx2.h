@@ -1,12 +1,7 @@
-// The search for a possible mark in blocks of 64 units, compiled for AVX2
-// (row encode_sizing/cp1251/russian/1Mi of bench/results/kernels.txt: 8.70
-// GB/s at ssse3, 12.92 at avx2; the 64Mi row is bound by memory). Each
-// block keeps the least distance of its units above the first mark, two
-// operations per sixteen units, and compares it with the span once: with it,
-// rather than a comparison per sixteen units, encode_sizing/PAGE/russian/1Mi
-// went from 0.079 to 0.068 ms (1251), 0.075 to 0.069 (866), 0.074 to 0.067
-// (KOI8-R), and /mixed/64Mi from about 85 to 79, medians of seven rounds side
-// by side; the /russian/64Mi rows stay where memory holds them.
+// The search for a possible mark in blocks of 64 units, for AVX2. Each block
+// keeps the least distance of its units above the first mark, two
+// operations per sixteen units, and compares it with the span once, rather
+// than once per sixteen units.
 
 #include <cstdint>
 
@@ -114,21 +109,12 @@ std::size_t composed_marks_avx2(const single_byte_page& page, const char16_t* in
 }
 
 // The zero is found in the same turns of 64 units as the marks, aligned to
-// 128 bytes as the search of zero_search_avx2.cpp, whose reasons for the
-// loads past the zero (which never reach into the next page) and for
-// telling AddressSanitizer to leave them alone hold here as well: the turn
-// that holds the zero goes unit by unit up to it. Before, a terminated text
-// went in pieces, each searched for its zero and then again for its marks
-// (bench/kernels/code_page_bench --cpu-level=avx2, medians of seven rounds
-// alternating with the build before, on a busy machine:
-// encode_sizing/cp1251/russian/1Mi 0.100 -> 0.060 ms, /64Mi 18.1 -> 16.7;
-// koi8r/russian/64Mi 16.6 -> 14.0; cp1251/ascii/64Mi 18.0 -> 16.3;
-// cp1251/mixed/1Mi 0.574 -> 0.521, /64Mi 46.6 -> 36.5; and
-// bench/memory/run_steps UTF8 CP_1251 on the 64 MiB corpora, each run right
-// after bench/memory/fresh_blocks --huge 2048, five rounds alternating with
-// the build before the changes of the encoding blocks: the encoding sizing
-// pass 8.4 -> 7.0 ms on the Russian corpus, 9.6 -> 7.7 on the mixed one,
-// where design_floor's took 6.9 and about 6.5).
+// 128 bytes as the search of find_zero_avx2.h, whose reasons for the loads
+// past the zero (which never reach into the next page) and for telling
+// AddressSanitizer to leave them alone hold here as well: the turn that
+// holds the zero goes unit by unit up to it. So a terminated text is read
+// once, rather than in pieces each searched for its zero and then again for
+// its marks.
 __attribute__((no_sanitize_address)) std::size_t composed_marks_to_zero_avx2(const single_byte_page& page,
                                                                              const char16_t* text,
                                                                              std::size_t* length) {

@@ -1,11 +1,6 @@
-// The search for the zero unit that ends a wide text, compiled for AVX2: 64
-// units per turn, four aligned blocks of sixteen. The SSE2 search of
-// terminated_text.cpp was a sixth of the samples of the row
-// encode_filling/cp1251/russian/1Mi at avx2 and two fifths of
-// encode_sizing/utf8/russian/1Mi; with this one, medians of five rounds side
-// by side, encode_sizing/cp1251/russian/1Mi went from 0.104 to 0.084 ms,
-// /64Mi from 18.6 to 15.2, encode_sizing/utf8/russian/1Mi from 0.142 to
-// 0.112 and /64Mi from 17.1 to 15.5.
+// The search for the zero unit that ends a wide text, for AVX2: 64 units per
+// turn, four aligned blocks of sixteen, where the SSE2 search
+// (find_zero.h) takes 32.
 
 #include <cstdint>
 

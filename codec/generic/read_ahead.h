@@ -1,19 +1,14 @@
 // Asking for the units of the next piece of a terminated text while this one
 // is converted, for wide text and for bytes alike. Such a text goes a piece
 // at a time (terminated_text.h): the search for the zero brings a piece from
-// memory into the cache, and the kernel converts it there; so each piece
-// waited for memory first and for the kernel after, and a pass over a text
-// in memory took the time of the reading and of the conversion added up. A
-// step that reads a line of units asks for the line one piece further on,
-// which lets the next piece arrive while this one is converted. Past the end
-// of the text the request asks for memory that is not read; a prefetch never
-// faults. Internal linkage, as the kernels of every level include it.
-//
-// 512 MiB CP_1251 to UTF8 (bench/memory/run_steps on the Russian corpus,
-// right after bench/memory/fresh_blocks --huge 2048, medians of five rounds
-// alternating with the build before): the UTF-8 sizing pass 101.0 -> 90.1 ms
-// and the filling pass 196.2 -> 143.3, where design_floor's passes took 71.8
-// and 78.1. The distance is one piece: two pieces or four were no better.
+// memory into the cache, and the vector steps convert it there; so each
+// piece waited for memory first and for the conversion after, and a pass
+// over a text in memory took the time of the reading and of the conversion
+// added up. A step that reads a line of units asks for the line one piece
+// further on, which lets the next piece arrive while this one is converted.
+// Past the end of the text the request asks for memory that is not read; a
+// prefetch never faults. Internal linkage, as the file of every level
+// includes it. The distance is one piece: two pieces or four were no better.
 #ifndef CPCONV_CODEC_GENERIC_READ_AHEAD_H
 #define CPCONV_CODEC_GENERIC_READ_AHEAD_H
 

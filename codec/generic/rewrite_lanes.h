@@ -11,11 +11,7 @@ namespace {
 // 32). The first such lane (the first two in a block of 32) goes without a
 // branch, the last lane again where there is none (the full table gets every
 // lane right): a third of the blocks of Russian text hold one such lane
-// (« » — ё), and a branch on them was guessed wrong so often that, when this
-// was chosen, the row decode_filling/cp1251/russian/1Mi at ssse3 ran at 2.3
-// GB/s with it and 4.4 without it.
-// Blocks in which such lanes are rare take UNBRANCHED 0: then every lane
-// goes through the branch.
+// (« » — ё), and a branch on them would be guessed wrong most of the time.
 template <unsigned LANES = 16, unsigned UNBRANCHED = LANES / 16, typename In, typename Out, typename Table>
 inline void rewrite_lanes(unsigned lanes, const In* in, Out* out, const Table* table) {
     for (unsigned unbranched = 0; unbranched < UNBRANCHED; ++unbranched) {

@@ -10,51 +10,14 @@
 // that is more than that too, a lead of four bytes or an error, and a few
 // after it are checked pair by pair (pair_checked_groups), which every
 // well-formed text passes. Each loop is a function of its own, so that each
-// keeps its own constants in registers: in one loop, the pair checks spilled
-// theirs and mixed text lost 46 %.
+// keeps its own constants in registers: in one loop, the pair checks spill
+// theirs. Text with a dash every forty words goes pair by pair most of the
+// time and pays for the changes of loop.
 //
-// Sizing the Russian corpus of bench/peers/corpora.py (no character of three
-// bytes) at avx2, in the cache, 1 MiB, the fastest of 201 calls in each of
-// five rounds alternating with the build before: 0.146 -> 0.091 ms; the
-// sizing pass of a 64 MiB UTF8 CP_1251 run (bench/memory/run_steps right after
-// bench/memory/fresh_blocks --huge 2048, seven rounds) 10.3 -> 5.8 ms, where
-// design_floor's read takes 5.5 to 6.2. Text with a dash every forty words
-// goes pair by pair most of the time and pays for the changes of loop: row
-// decode_sizing/utf8/russian/1Mi 0.233 -> 0.246 ms, mixed/1Mi 0.222 -> 0.228.
-//
-// The loop of three-byte forms, against the checks of two-byte forms and of
-// pairs alone, with AVX2 unless said otherwise. Instructions and mispredicted
-// branches of the sizing functions (valgrind --tool=cachegrind --cache-sim=no
-// --branch-sim=yes bench/memory/run_steps UTF8 CP_1251 on the 1 MiB corpora
-// of bench/peers/corpora.py): mixed 1,396,202 -> 1,199,070 instructions
-// (1,128 -> 1,249 mispredicted), at ssse3 3.38 M -> 2.89 M per sizing call;
-// Russian 770,561 and ASCII 312,672 both before and after. Per sizing call
-// of the texts of the kernel benchmark's rows: russian/1Mi (a dash or quotes
-// every twenty words) 2.58 M -> 2.18 M instructions, at ssse3 5.56 M ->
-// 4.82 M; mixed/1Mi (a character of four bytes every 28 words, which goes
-// pair by pair as before) 2.53 M -> 2.52 M, at ssse3 5.77 M -> 5.76 M;
-// mixed/64Mi 162.1 M -> 161.8 M (60.7 k -> 75.5 k mispredicted). Timed,
-// medians of nine rounds alternating with the build before on a machine
-// shared with other benchmarks, which ran at two speeds (bench/kernels/
-// code_page_bench --cpu-level=L --benchmark_filter=decode_sizing/utf8/
-// --benchmark_min_time=0.1): avx2 russian/1Mi 0.375 -> 0.296 ms,
-// russian/64Mi 22.1 -> 15.7, mixed/1Mi 0.333 -> 0.285, mixed/64Mi 21.1 ->
-// 22.1, ascii/64Mi 7.87 -> 8.85 with the same instructions; ssse3
-// russian/64Mi 33.3 -> 28.6, mixed/64Mi 33.9 -> 35.1, ascii/64Mi 7.08 ->
-// 7.32 (eleven rounds of a build before the last changes of the rules
-// below: avx2 russian/64Mi 17.3 -> 13.3, mixed/64Mi 15.8 -> 15.4, ascii/64Mi
-// 6.29 -> 6.22). The sizing pass of a 64 MiB UTF8 CP_1251 run
-// (bench/memory/run_steps right after bench/memory/fresh_blocks --huge 2048,
-// nine rounds): mixed 14.3 -> 11.0 ms (fastest 9.4 -> 8.0), Russian 8.0 ->
-// 7.7 and ASCII 8.3 -> 7.7 with the same instructions (Russian took 5.5 or
-// 8 ms by the speed of the machine).
-// The rules of the changes of loop were measured the same way, on the mixed
-// text of the kernel benchmark: with twice as many groups each time (not
-// four) 2.58 M instructions; with that, no group sent straight to the
-// checks of pairs, and those starting again from a few groups after a long
-// run of three-byte forms (not half as many), 2.65 M. The changes of loop
-// start over at every piece of a terminated text (terminated_text.h), so
-// the sooner a loop takes many groups, the better.
+// The changes of loop start over at every piece of a terminated text
+// (terminated_text.h), so the sooner a loop takes many groups, the better;
+// their rules were chosen by the instructions of the sizing calls
+// (bench/NOTES.md).
 #ifndef CPCONV_CODEC_GENERIC_VALIDATE_UTF8_H
 #define CPCONV_CODEC_GENERIC_VALIDATE_UTF8_H
 
@@ -152,9 +115,8 @@ typename V::reg two_byte_form_errors(typename V::reg bytes, typename V::reg befo
 }
 
 // The constants of the checks of three-byte forms, made once per loop and
-// kept in registers: left to itself the compiler made each again in the
-// loop with two more instructions, and the sizing of the mixed 1 MiB corpus
-// took a tenth longer (the fastest of 201 calls: 0.121 against 0.108 ms).
+// kept in registers: left to itself the compiler makes each again in the
+// loop with two more instructions.
 template <typename V>
 struct three_byte_constants {
     typename V::reg c0;        // C0: continuations are the signed bytes below it

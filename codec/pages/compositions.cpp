@@ -11,12 +11,8 @@ namespace {
 
 // The compositions of a page in an open-addressed table, built at first use:
 // a pair is found in about one probe, where the binary search over the
-// page's two hundred pairs took eight steps whose branches were guessed
-// wrong about half of the time. bench/kernels/code_page_bench
-// --cpu-level=avx2, medians of five rounds side by side with the build
-// before (which also searched for marks again after each one while
-// filling): encode_sizing/cp1251/mixed/1Mi 1.23 -> 0.96 ms, /64Mi 87.4 ->
-// 75.7.
+// page's two hundred pairs takes eight steps whose branches are guessed
+// wrong about half of the time.
 constexpr std::size_t SLOTS = 512;  // a power of two, over twice the most pairs of a page
 
 struct composition_slots {

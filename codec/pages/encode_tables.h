@@ -10,12 +10,8 @@
 // (ё Ё « » — – … № and the quotes) go through a table of sixteen slots, each
 // unit's slot the top four bits of the unit times a multiplier chosen so that
 // no two share one: a lane whose unit is the key of its slot takes the slot's
-// byte. Other units are written again from the flat table after the block.
-// With the slots, where the flat table had written them all, medians of
-// seven rounds side by side (bench/kernels/code_page_bench --cpu-level=avx2):
-// encode_filling/cp866/russian/64Mi 31.1 -> 28.8 ms, cp1251 32.3 -> 29.7,
-// koi8r 34.2 -> 34.1; the 1Mi rows 0.315 -> 0.308 (866), 0.374 -> 0.367
-// (1251), 0.351 -> 0.366 (KOI8-R: four shuffles of the window already).
+// byte, rather than the flat table writing them all after the block. Other
+// units are written again from the flat table after the block.
 #ifndef CPCONV_CODEC_PAGES_ENCODE_TABLES_H
 #define CPCONV_CODEC_PAGES_ENCODE_TABLES_H
 

@@ -46,20 +46,14 @@ extern const single_byte_page CP866_PAGE;
 extern const single_byte_page KOI8R_PAGE;
 // ISO-8859-5 is no code page of the conversion calls: only the notice writes
 // it, in a locale of that character set, unit by unit (encode_unit). Its
-// number is PAGE_COUNT: the kernels derive nothing for it.
+// number is PAGE_COUNT: the conversions derive nothing for it.
 extern const single_byte_page ISO8859_5_PAGE;
 // Every page of the conversion calls, each at its number.
 extern const single_byte_page* const SINGLE_BYTE_PAGES[PAGE_COUNT];
 
-// The tables that the kernels derive from a page, derived when a run first
-// uses that page, so that a run pays only for the page it converts: all
-// three pages at once were a quarter of the instructions of a 1 MiB
-// UTF8 CP_1251 run (2.5 of 9.1 million, cachegrind). With the encoding's
-// windows each counted once and its flat table copied by blocks
-// (encode_blocks.cpp, kernels.cpp), a 1 MiB run took 10.0 -> 6.9 million
-// instructions KOI8 DOS and 10.6 -> 7.5 UTF8 CP_1251, and 3.15 -> 2.86 ms
-// and 2.99 -> 2.71 (bench/peers/small_runs.py, three rounds of 101 runs,
-// beside cp's 1.90 and 1.93).
+// The tables that the conversions derive from a page, derived when a run
+// first uses that page, so that a run pays only for the page it converts:
+// all three pages at once would be a large part of a short run's work.
 template <typename Tables, Tables (*DERIVE)(const single_byte_page&)>
 const Tables& derived_tables_of(const single_byte_page& page) {
     static Tables tables[PAGE_COUNT];

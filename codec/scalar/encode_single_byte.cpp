@@ -14,9 +14,8 @@ namespace code_pages {
 namespace {
 
 // The encoding of every UTF-16 unit in one flat table, built from the page's
-// two-level table on first use, a block of 256 units at a time (unit by
-// unit, 0.7 million instructions of a 1 MiB run). One load per unit instead
-// of two dependent ones.
+// two-level table on first use, a block of 256 units at a time rather than
+// unit by unit. One load per unit instead of two dependent ones.
 struct flat_encoding {
     unsigned char bytes[65536];
 };

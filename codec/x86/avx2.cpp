@@ -1,23 +1,12 @@
 // The AVX2 level: the blocks of 32 bytes or units, each followed by those of
 // sixteen for what is left, and the passes that answer a question about a
 // whole text at once.
-#include "codec/x86/simd.h"
-
 #include "codec/level_operations.h"
+#include "codec/x86/simd.h"
 
 #if defined(CPCONV_SIMD)
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include <immintrin.h>
-
-#include "codec/generic/text_pieces.h"
-#include "codec/scalar/encode_utf8.h"
-#include "codec/pages/compositions.h"
-#include "codec/pages/decode_tables.h"
-#include "codec/pages/encode_tables.h"
+#include "codec/x86/before_region.h"
 
 #include "codec/x86/begin_avx2.h"
 

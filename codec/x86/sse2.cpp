@@ -1,21 +1,11 @@
 // The SSE2 level: what the baseline of every x86-64 build does better than
 // the scalar loops.
-#include "codec/x86/simd.h"
-
 #include "codec/level_operations.h"
+#include "codec/x86/simd.h"
 
 #if defined(CPCONV_SIMD)
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include <immintrin.h>
-
-#include "codec/generic/text_pieces.h"
-#include "codec/scalar/encode_utf8.h"
-#include "codec/pages/decode_tables.h"
-#include "codec/pages/encode_tables.h"
+#include "codec/x86/before_region.h"
 
 #include "codec/x86/begin_sse2.h"
 

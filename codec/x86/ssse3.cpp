@@ -1,21 +1,11 @@
 // The SSSE3 level: the blocks that its byte shuffle allows, sixteen bytes
 // or units at a time.
-#include "codec/x86/simd.h"
-
 #include "codec/level_operations.h"
+#include "codec/x86/simd.h"
 
 #if defined(CPCONV_SIMD)
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include <immintrin.h>
-
-#include "codec/generic/text_pieces.h"
-#include "codec/pages/compositions.h"
-#include "codec/pages/decode_tables.h"
-#include "codec/pages/encode_tables.h"
+#include "codec/x86/before_region.h"
 
 #include "codec/x86/begin_ssse3.h"
 

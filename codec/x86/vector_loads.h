@@ -1,4 +1,4 @@
-// The unaligned loads that every vector kernel uses. Included only by files
+// The unaligned loads that every vector step uses. Included only by files
 // compiled for one level; the functions have internal linkage so that a file
 // compiled for AVX2 never lends its copy to a file of a lower level.
 #ifndef CPCONV_CODEC_X86_VECTOR_LOADS_H

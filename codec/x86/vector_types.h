@@ -1,12 +1,12 @@
-// Thin vector types, so that a kernel is written once and compiled for each
+// Thin vector types, so that an algorithm is written once and compiled for each
 // width: vec128 (SSSE3, sixteen bytes) and, inside an AVX2 region, vec256
-// (32 bytes). Each type names the operations the kernels use; those that
+// (32 bytes). Each type names the operations the algorithms of generic/ use; those that
 // work within each 16-byte half of a register on AVX2 (byte shuffles,
 // packing, interleaving) say what they do across the halves.
 //
-// Included inside a target region (target_begin_*.h), or in a file of the
-// SSE2 baseline for vec128's SSE2 operations alone (its byte shuffles need
-// an SSSE3 region); internal linkage, so that a file compiled for AVX2 never
+// Included inside a target region (begin_*.h): for vec128's SSE2
+// operations alone in the SSE2 region (its byte shuffles need an SSSE3
+// region); internal linkage, so that a file compiled for AVX2 never
 // lends its copy to a file of a lower level.
 #ifndef CPCONV_CODEC_X86_VECTOR_TYPES_H
 #define CPCONV_CODEC_X86_VECTOR_TYPES_H

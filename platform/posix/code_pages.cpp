@@ -77,7 +77,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
     WCHAR* out = cchWideChar == 0 ? nullptr : lpWideCharStr;
     const auto capacity = static_cast<std::size_t>(cchWideChar);
     const bool strict = (dwFlags & MB_ERR_INVALID_CHARS) != 0;
-    const bool stream = capacity * sizeof(WCHAR) >= STREAM_FROM_BYTES;
+    const bool stream = capacity * sizeof(WCHAR) >= stream_from_bytes();
     auto convert = [&](const char* text, std::size_t n, std::uint64_t done) {
         const auto* in = reinterpret_cast<const unsigned char*>(text);
         WCHAR* const to = out == nullptr ? nullptr : out + done;

@@ -1,5 +1,5 @@
 // What MultiByteToWideChar and WideCharToMultiByte share: which code pages
-// they take and how a kernel's result becomes the int they return. A length
+// they take and how a conversion's result becomes the int they return. A length
 // of -1 is handled by terminated_text.h.
 #ifndef CPCONV_PLATFORM_POSIX_CODE_PAGES_H
 #define CPCONV_PLATFORM_POSIX_CODE_PAGES_H
@@ -20,7 +20,7 @@ bool resolve_code_page(UINT code_page, const single_byte_page** page);
 // Sets the last error and returns 0, the failure result of both calls.
 int fail_with(DWORD error);
 
-// The call's result for a kernel's: the count, or 0 with the last error when
+// The call's result for a conversion's: the count, or 0 with the last error when
 // the input is ill-formed, the output does not fit, or the count does not fit
 // in int (ERROR_INVALID_PARAMETER: the call cannot express it).
 int finish(conversion_result result);

@@ -80,7 +80,7 @@ TEST(SingleByteBlocks, EveryByteInEveryLaneOfTextsUpTo56Bytes) {
 // lane, each of the 32 places of the buffer on a line starts the output, and
 // the units around the result stay as they were.
 TEST(SingleByteBlocks, AnOutputTooLargeForTheCacheHoldsEveryUnitAtEveryStart) {
-    constexpr std::size_t UNITS = code_pages::STREAM_FROM_BYTES / sizeof(WCHAR);
+    const std::size_t UNITS = code_pages::stream_from_bytes() / sizeof(WCHAR);
     constexpr WCHAR UNTOUCHED = 0xAAAA;
     std::string text(UNITS, ' ');
     for (std::size_t i = 0; i < UNITS; ++i) {
@@ -116,7 +116,7 @@ TEST(SingleByteBlocks, AnOutputTooLargeForTheCacheHoldsEveryUnitAtEveryStart) {
 // its zero or with its length, converts whole, and asking for the bytes
 // past its end harms nothing.
 TEST(SingleByteBlocks, AStreamedTextEndsJustBeforeUnreadableMemory) {
-    constexpr std::size_t UNITS = code_pages::STREAM_FROM_BYTES / sizeof(WCHAR);
+    const std::size_t UNITS = code_pages::stream_from_bytes() / sizeof(WCHAR);
     constexpr std::size_t GUARD = std::size_t{1} << 20;
     const long page_size = sysconf(_SC_PAGESIZE);
     const std::size_t mapped = (UNITS + 1 + static_cast<std::size_t>(page_size) - 1) /
