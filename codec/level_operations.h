@@ -59,13 +59,9 @@ struct level_operations {
     composed_blocks (*encode_single_byte_composing)(const encode_tables& tables, const single_byte_page& page,
                                                     const unsigned char* flat, const char16_t* in,
                                                     std::size_t n, unsigned char* out, std::size_t capacity);
-    // From from, blocks of 64 units up to the first block that holds a unit
-    // in first_mark .. first_mark + span; returns where that block starts,
-    // or where fewer than 64 units remain.
-    std::size_t (*skip_markless_blocks)(char16_t first_mark, char16_t span, const char16_t* in,
-                                        std::size_t from, std::size_t n);
-    // From from, blocks of 32 units: the first unit in first_mark ..
-    // first_mark + span, or where fewer than 32 units remain before any.
+    // From from, blocks of units: the first unit in first_mark .. first_mark
+    // + span, or where fewer than a block of units remain before any (at
+    // most 32).
     std::size_t (*find_possible_mark)(char16_t first_mark, char16_t span, const char16_t* in,
                                       std::size_t from, std::size_t n);
     // How many of the units in[0 .. n) are marks that the page composes with
@@ -82,34 +78,28 @@ struct level_operations {
 
     // UTF-8 to UTF-16.
 
-    // Checks well-formed UTF-8 and counts its units: the longest prefix of
-    // whole groups of 64 bytes that is well-formed, cut back to the start of
-    // a sequence that the prefix leaves unfinished. in starts a sequence.
-    run_progress (*validate_utf8)(const unsigned char* in, std::size_t n);
-    // Counts the units of runs of one- and two-byte sequences, sixteen bytes
-    // at a time, up to the first block with any other byte.
-    run_progress (*count_utf8_short_forms)(const unsigned char* in, std::size_t n);
-    // Decodes runs of one- and two-byte sequences, writing no more than
-    // capacity units; it stops before a character that does not fit.
-    run_progress (*decode_utf8_short_forms)(const unsigned char* in, std::size_t n, char16_t* out,
-                                            std::size_t capacity);
-    // Decodes, checking every form, whole steps of 32 bytes (a step with a
-    // lead of four bytes one sequence at a time), writing no more than
-    // capacity units, and stops at the first ill-formed sequence (before its
-    // step, or at it within a step taken one sequence at a time), or where
-    // fewer bytes remain than its step needs to look ahead. A step stores 32
-    // units whatever it keeps, but never past what the whole text gives.
-    run_progress (*decode_utf8_any_forms)(const unsigned char* in, std::size_t n, char16_t* out,
-                                          std::size_t capacity);
+    // Runs of text many bytes at a time, as far as the level's steps go from
+    // in, which starts a sequence. With a null out it counts the units: the
+    // longest well-formed prefix of whole groups of 64 bytes (cut back to the
+    // start of a sequence that it leaves unfinished), then runs of one- and
+    // two-byte sequences sixteen bytes at a time. Otherwise it decodes,
+    // checking every form, steps of 32 bytes where the level has them (a
+    // step stores 32 units whatever it keeps, but never past what the whole
+    // text gives), then runs of one- and two-byte sequences, writing no more
+    // than capacity units. It stops at an ill-formed sequence, before a
+    // character that does not fit, or where fewer bytes remain than a step
+    // needs to look ahead.
+    run_progress (*decode_utf8_runs)(const unsigned char* in, std::size_t n, char16_t* out,
+                                     std::size_t capacity);
 
     // UTF-16 to UTF-8.
 
-    // Encodes runs of units below U+0800, and blocks with three-byte units
-    // among them, writing no more than capacity bytes.
-    run_progress (*encode_utf8_short_forms)(const char16_t* in, std::size_t n, unsigned char* out,
-                                            std::size_t capacity);
-    // Counts the bytes of runs of units below U+0800, eight at a time.
-    run_progress (*count_utf8_short_forms_of_units)(const char16_t* in, std::size_t n);
+    // Runs of units below U+0800, and blocks with three-byte units among them
+    // where the level has them, many units at a time: with a null out it
+    // counts their bytes; otherwise it encodes them, writing no more than
+    // capacity bytes.
+    run_progress (*encode_utf8_runs)(const char16_t* in, std::size_t n, unsigned char* out,
+                                     std::size_t capacity);
     // The bytes that UTF-8 takes for in[0 .. n): the sizing pass. operations
     // are the level's own, for the scalar loop's share.
     std::uint64_t (*count_utf8)(const level_operations& operations, const char16_t* in, std::size_t n);

@@ -96,9 +96,10 @@ inline run_progress count_utf8_short_forms_sse2(const unsigned char* in, std::si
 
 #if defined(CPCONV_TARGET_SSSE3)
 // The same runs decoded, the lanes of continuation bytes dropped by byte
-// shuffles (SSSE3).
-run_progress decode_short_forms_ssse3(const unsigned char* in, std::size_t n, char16_t* out,
-                                      std::size_t capacity) {
+// shuffles (SSSE3). Kept out of line: inlined into the steps that call it,
+// its loop ran slower on ASCII.
+__attribute__((noinline)) run_progress decode_short_forms_ssse3(const unsigned char* in, std::size_t n,
+                                                                char16_t* out, std::size_t capacity) {
     const __m128i zero = _mm_setzero_si128();
     run_progress progress{0, 0};
     unsigned carry = 0;

@@ -16,27 +16,6 @@ namespace {
 constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
 constexpr char16_t REPLACEMENT = 0xFFFD;
 
-// Runs of one- and two-byte sequences, and with AVX2 every form, many bytes
-// at a time, as far as the level's blocks go. With a null out it only counts;
-// otherwise it writes no more than capacity units.
-run_progress decode_short_run(const level_operations& operations, const unsigned char* in, std::size_t n,
-                              char16_t* out, std::size_t capacity) {
-    if (out == nullptr) {
-        // Any well-formed text in whole groups first, then the blocks of
-        // short sequences up to the ill-formed byte that stopped them.
-        const run_progress well_formed = operations.validate_utf8(in, n);
-        const run_progress rest =
-            operations.count_utf8_short_forms(in + well_formed.read, n - well_formed.read);
-        return {well_formed.read + rest.read, well_formed.written + rest.written};
-    }
-    // The blocks of every form up to three bytes (with AVX2), then the
-    // blocks of short forms for what is left shorter than the former's step.
-    const run_progress any_forms = operations.decode_utf8_any_forms(in, n, out, capacity);
-    const run_progress short_forms = operations.decode_utf8_short_forms(
-        in + any_forms.read, n - any_forms.read, out + any_forms.written, capacity - any_forms.written);
-    return {any_forms.read + short_forms.read, any_forms.written + short_forms.written};
-}
-
 template <bool WRITE>
 conversion_result decode(const level_operations& operations, const unsigned char* in, std::size_t n,
                          char16_t* out, std::size_t capacity, bool strict) {
@@ -48,8 +27,8 @@ conversion_result decode(const level_operations& operations, const unsigned char
     std::size_t one_by_one_until = 0;
     while (i < n) {
         if (i >= one_by_one_until) {
-            const run_progress run = decode_short_run(
-                operations, in + i, n - i, WRITE ? out + written : nullptr, WRITE ? capacity - written : 0);
+            const run_progress run = operations.decode_utf8_runs(
+                in + i, n - i, WRITE ? out + written : nullptr, WRITE ? capacity - written : 0);
             i += run.read;
             written += run.written;
             if (i == n) {

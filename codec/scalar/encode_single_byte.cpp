@@ -46,9 +46,6 @@ std::size_t next_possible_mark(const level_operations& operations, const single_
     constexpr std::size_t BLOCK = 32;
     const char16_t first = page.first_mark;
     const char16_t span = static_cast<char16_t>(page.last_mark - page.first_mark);
-    if (n - from >= BLOCKS_FROM_UNITS) {
-        from = operations.skip_markless_blocks(first, span, in, from, n);
-    }
     if (n - from >= BLOCK) {
         // The level's blocks stop at the possible mark itself, or where
         // fewer than a block remain.

@@ -19,17 +19,6 @@ bool is_low_surrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Runs of units below U+0800 many units at a time, as far as the level's
-// blocks go. With a null out it only counts; otherwise it writes no more
-// than capacity bytes.
-run_progress encode_short_run(const level_operations& operations, const char16_t* in, std::size_t n,
-                              unsigned char* out, std::size_t capacity) {
-    if (out == nullptr) {
-        return operations.count_utf8_short_forms_of_units(in, n);
-    }
-    return operations.encode_utf8_short_forms(in, n, out, capacity);
-}
-
 template <bool WRITE>
 conversion_result encode(const level_operations& operations, const char16_t* in, std::size_t n,
                          unsigned char* out, std::size_t capacity) {
@@ -41,8 +30,8 @@ conversion_result encode(const level_operations& operations, const char16_t* in,
     std::size_t one_by_one_until = 0;
     while (i < n) {
         if (i >= one_by_one_until) {
-            const run_progress run = encode_short_run(
-                operations, in + i, n - i, WRITE ? out + written : nullptr, WRITE ? capacity - written : 0);
+            const run_progress run = operations.encode_utf8_runs(
+                in + i, n - i, WRITE ? out + written : nullptr, WRITE ? capacity - written : 0);
             i += run.read;
             written += run.written;
             if (i == n) {

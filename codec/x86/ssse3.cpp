@@ -9,6 +9,7 @@
 
 #include "codec/x86/begin_ssse3.h"
 
+#include "codec/generic/count_utf8_blocks.h"
 #include "codec/generic/decode_single_byte_blocks.h"
 #include "codec/generic/decode_utf8_short_forms.h"
 #include "codec/generic/encode_single_byte_blocks.h"
@@ -39,12 +40,23 @@ composed_blocks encode_single_byte_composing_ssse3(const encode_tables& tables, 
                : encode_composing_blocks_of<vec128, false>(tables, page, flat, in, n, out, capacity);
 }
 
-run_progress validate_utf8_ssse3(const unsigned char* in, std::size_t n) {
-    return validate_count_of<vec128>(in, n);
+// Sizing: any well-formed text in whole groups first, then the runs of short
+// sequences up to the ill-formed byte that stopped the groups.
+run_progress decode_utf8_runs_ssse3(const unsigned char* in, std::size_t n, char16_t* out,
+                                    std::size_t capacity) {
+    if (out == nullptr) {
+        const run_progress well_formed = validate_count_of<vec128>(in, n);
+        const run_progress rest = count_utf8_short_forms_sse2(in + well_formed.read, n - well_formed.read);
+        return {well_formed.read + rest.read, well_formed.written + rest.written};
+    }
+    return decode_short_forms_ssse3(in, n, out, capacity);
 }
 
-run_progress encode_utf8_short_forms_ssse3(const char16_t* in, std::size_t n, unsigned char* out,
-                                           std::size_t capacity) {
+run_progress encode_utf8_runs_ssse3(const char16_t* in, std::size_t n, unsigned char* out,
+                                    std::size_t capacity) {
+    if (out == nullptr) {
+        return count_encoded_short_forms_sse2(in, n);
+    }
     run_progress progress{0, 0};
     while (encode_eight(in, n, out, capacity, progress)) {
     }
@@ -63,9 +75,8 @@ void fill_ssse3_operations(level_operations& operations) {
     operations.decode_single_byte_blocks = decode_single_byte_blocks_ssse3;
     operations.encode_single_byte_blocks = encode_single_byte_blocks_ssse3;
     operations.encode_single_byte_composing = encode_single_byte_composing_ssse3;
-    operations.validate_utf8 = validate_utf8_ssse3;
-    operations.decode_utf8_short_forms = decode_short_forms_ssse3;
-    operations.encode_utf8_short_forms = encode_utf8_short_forms_ssse3;
+    operations.decode_utf8_runs = decode_utf8_runs_ssse3;
+    operations.encode_utf8_runs = encode_utf8_runs_ssse3;
 }
 
 }  // namespace code_pages
