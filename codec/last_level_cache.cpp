@@ -1,3 +1,4 @@
+// Asking the machine for the size of its last-level cache, once.
 #include "codec/last_level_cache.h"
 
 #include <cstdint>

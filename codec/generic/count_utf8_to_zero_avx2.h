@@ -81,7 +81,7 @@ std::uint64_t minus_sum(__m256i less) {
 }
 
 // The loads of whole aligned turns past the zero never reach into the next
-// page, as in zero_search_avx2.cpp, whose reasons for telling AddressSanitizer
+// page, as in find_zero_avx2.h, whose reasons for telling AddressSanitizer
 // to leave them alone hold here as well.
 __attribute__((no_sanitize_address)) std::uint64_t count_encoded_to_zero_avx2(const char16_t* text,
                                                                               std::size_t* length) {
@@ -117,7 +117,7 @@ __attribute__((no_sanitize_address)) std::uint64_t count_encoded_to_zero_avx2(co
             }
             // The zero and the surrogates are rare: one test for both. The
             // zero is found by a compare of each unit, and the test is a
-            // mask, as in zero_search_avx2.cpp: so the units past the zero,
+            // mask, as in find_zero_avx2.h: so the units past the zero,
             // which the turn holds too, cannot change the test's result,
             // and memcheck can tell.
             const __m256i zeros = _mm256_or_si256(

@@ -224,8 +224,10 @@ sequences_taken take_sequences(const unsigned char* at, std::uint32_t open, char
     return {at, to};
 }
 
-run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n, char16_t* out,
-                                   std::size_t capacity) {
+// Out of line, as the function of a level that calls it would otherwise
+// lay out its loop anew.
+__attribute__((noinline)) run_progress decode_any_forms_avx2(const unsigned char* in, std::size_t n,
+                                                             char16_t* out, std::size_t capacity) {
     if (n < ANY_FORMS_LOOKAHEAD || capacity < STEP) {
         return {0, 0};
     }

@@ -180,8 +180,10 @@ run_progress encode_thirty_twos(const char16_t* in, std::size_t n, unsigned char
     return {read, written};
 }
 
-run_progress encode_short_forms_avx2(const char16_t* in, std::size_t n, unsigned char* out,
-                                     std::size_t capacity) {
+// Out of line, as the function of a level that calls it would otherwise
+// lay out its loop anew.
+__attribute__((noinline)) run_progress encode_short_forms_avx2(const char16_t* in, std::size_t n,
+                                                               unsigned char* out, std::size_t capacity) {
     run_progress progress{0, 0};
     for (;;) {
         progress = encode_thirty_twos(in, n, out, capacity, progress);

@@ -148,7 +148,7 @@ __attribute__((no_sanitize_address)) std::size_t composed_marks_to_zero_avx2(con
         const __m256i zeros = _mm256_or_si256(
             _mm256_or_si256(_mm256_cmpeq_epi16(units[0], zero), _mm256_cmpeq_epi16(units[1], zero)),
             _mm256_or_si256(_mm256_cmpeq_epi16(units[2], zero), _mm256_cmpeq_epi16(units[3], zero)));
-        // A mask and a test for zero, as in zero_search_avx2.cpp, before
+        // A mask and a test for zero, as in find_zero_avx2.h, before
         // the units past the zero are looked at.
         if (_mm256_movemask_epi8(zeros) != 0) {
             break;

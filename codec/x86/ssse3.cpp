@@ -52,15 +52,20 @@ run_progress decode_utf8_runs_ssse3(const unsigned char* in, std::size_t n, char
     return decode_short_forms_ssse3(in, n, out, capacity);
 }
 
-run_progress encode_utf8_runs_ssse3(const char16_t* in, std::size_t n, unsigned char* out,
-                                    std::size_t capacity) {
-    if (out == nullptr) {
-        return count_encoded_short_forms_sse2(in, n);
-    }
+// Out of line, as encode_utf8_runs_ssse3 would otherwise lay out its loop
+// anew.
+__attribute__((noinline)) run_progress encode_short_forms_ssse3(const char16_t* in, std::size_t n,
+                                                                unsigned char* out, std::size_t capacity) {
     run_progress progress{0, 0};
     while (encode_eight(in, n, out, capacity, progress)) {
     }
     return progress;
+}
+
+run_progress encode_utf8_runs_ssse3(const char16_t* in, std::size_t n, unsigned char* out,
+                                    std::size_t capacity) {
+    return out == nullptr ? count_encoded_short_forms_sse2(in, n)
+                          : encode_short_forms_ssse3(in, n, out, capacity);
 }
 
 }  // namespace
