@@ -9,8 +9,8 @@
 // which does not (the speed the program sees on large files).
 //
 // Run: build/bench/kernels/code_page_bench [--cpu-level=NAME] [--benchmark_filter=/1Mi]
-// --cpu-level runs every pass at that level of the vector kernels (scalar,
-// sse2, ssse3, avx2; exit status 77 when this machine or build lacks it);
+// --cpu-level runs every pass at that level of the codec (one of those that
+// --list-levels prints; exit status 77 when this machine or build lacks it);
 // without it, at the level the program itself uses. The level is in the
 // report's context. bench/kernels/run_kernels.py runs every level.
 // bytes_per_second counts the text in the page's own bytes: the input of a
@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/code_pages/cpu_level.h"
-#include "platform/posix/code_pages/cpu_level_flag.h"
+#include "codec/levels.h"
+#include "codec/testing/cpu_level_flag.h"
 #include "platform/win32.h"
 
 namespace {
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
     if (flag != 0) {
         return flag;
     }
-    benchmark::AddCustomContext("cpu_level", code_pages::cpu_level_name(code_pages::active_cpu_level()));
+    benchmark::AddCustomContext("cpu_level", code_pages::level_name(code_pages::active_level()));
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

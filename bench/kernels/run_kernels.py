@@ -2,7 +2,8 @@
 """Regenerates bench/results/kernels.txt: the code page kernel benchmark at every CPU level this machine has.
 
 It builds code_page_bench in Release (unless --bench names one), then runs it ROUNDS times at each level
-(scalar, sse2, ssse3, avx2; a level the machine or the build lacks is left out), the levels in a rotated
+of codec/levels.cpp (as the benchmark's --list-levels gives them; a level the machine or the build lacks is
+left out), the levels in a rotated
 order in each round so that a slow spell of the machine does not fall on one level alone. Each row gets the
 median of its rounds and its spread, (max - min) / median: a difference between two figures smaller than
 their spreads is noise.
@@ -24,7 +25,6 @@ import sys
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
-LEVELS = ["scalar", "sse2", "ssse3", "avx2"]
 SKIPPED_LEVEL = 77
 # Medians of the same build closer than this are not told apart, however
 # narrow their ranges: on a shared machine runs drift by a few per cent.
@@ -37,6 +37,12 @@ def build_bench(build_dir):
     subprocess.run(["cmake", "--build", str(build_dir), "-j4", "--target", "code_page_bench"], check=True,
                    stdout=subprocess.DEVNULL)
     return build_dir / "bench" / "kernels" / "code_page_bench"
+
+
+def all_levels(bench):
+    """The levels of codec/levels.cpp, lowest first as the report's columns run."""
+    output = subprocess.run([str(bench), "--list-levels"], check=True, stdout=subprocess.PIPE, text=True).stdout
+    return list(reversed(output.split()))
 
 
 def available(bench, level):
@@ -95,7 +101,7 @@ def main():
     args = parser.parse_args()
 
     bench = args.bench or build_bench(args.build_dir)
-    levels = [level for level in LEVELS if available(bench, level)]
+    levels = [level for level in all_levels(bench) if available(bench, level)]
     runs = {level: [] for level in levels}
     baseline_runs = []
     names = []

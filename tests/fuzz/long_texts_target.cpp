@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/posix/code_pages/terminated_text.h"
+#include "codec/terminated_text.h"
 #include "platform/win32.h"
 #include "tests/fuzz/checked_calls.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/fuzz/reference_utf8.h"
-#include "tests/platform/utf8_edge_cases.h"
+#include "tests/codec/utf8_edge_cases.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/code_pages/terminated_text.h"
+#include "codec/terminated_text.h"
 #include "platform/win32.h"
 
 namespace {

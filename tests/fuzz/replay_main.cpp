@@ -12,7 +12,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/posix/code_pages/cpu_level_flag.h"
+#include "codec/testing/cpu_level_flag.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));

@@ -3,7 +3,7 @@
 # at once, one process each) and prints the executions per target; with
 # --coverage it then replays what the fuzzers reached through a build with
 # clang's source-based coverage and prints the line and branch coverage of
-# the code page services and of the memory services.
+# the codec.
 #
 # Usage: tests/fuzz/run_fuzzers.sh [--coverage] SECONDS BUILD-DIRECTORY
 #
@@ -69,34 +69,35 @@ fi
 
 if [ "$coverage" = 1 ]; then
     # The corpus the fuzzers grew, replayed at every CPU level through the
-    # replay drivers, and the platform tests at every level, in one build
+    # replay drivers, and the codec tests at every level, in one build
     # with clang's source-based coverage: what the fuzzers and the tests
     # reach together, level by level.
     profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata)
     cov=$(command -v llvm-cov-14 || command -v llvm-cov)
-    levels="scalar sse2 ssse3 avx2"
     cmake -S "$source_dir" -B "$build/coverage" -DCMAKE_CXX_COMPILER=clang++ -DCPCONV_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping" >/dev/null
-    cmake --build "$build/coverage" -j"$jobs" --target platform_tests cpu_level_tests \
+    cmake --build "$build/coverage" -j"$jobs" --target codec_tests cpu_level_tests \
         $(for t in $targets; do printf 'fuzz_%s_replay ' "$t"; done) >/dev/null
+    # The levels of codec/levels.cpp, as the codec tests list them.
+    levels=$("$build/coverage/tests/codec/codec_tests" --list-levels)
     rm -rf "$build/coverage/profiles"
     mkdir -p "$build/coverage/profiles"
-    objects="$build/coverage/tests/platform/platform_tests -object=$build/coverage/tests/platform/cpu_level_tests"
+    objects="$build/coverage/tests/codec/codec_tests -object=$build/coverage/tests/codec/cpu_level_tests"
     for target in $targets; do
         objects="$objects -object=$build/coverage/tests/fuzz/fuzz_${target}_replay"
     done
     # The switch itself, at the level the program picks.
     LLVM_PROFILE_FILE="$build/coverage/profiles/cpu_level_tests.profraw" \
-        "$build/coverage/tests/platform/cpu_level_tests" >/dev/null 2>&1
-    # The levels at once, one process each: the platform tests' exhaustive
+        "$build/coverage/tests/codec/cpu_level_tests" >/dev/null 2>&1
+    # The levels at once, one process each: the codec tests' exhaustive
     # cases take minutes per level in this build.
     level_pids=""
     for level in $levels; do
         (
             status=0
-            LLVM_PROFILE_FILE="$build/coverage/profiles/platform_tests_$level.profraw" \
-                "$build/coverage/tests/platform/platform_tests" --cpu-level=$level >/dev/null 2>&1 || status=$?
-            [ "$status" = 0 ] || [ "$status" = 77 ] || { echo "platform_tests failed at $level" >&2; exit 1; }
+            LLVM_PROFILE_FILE="$build/coverage/profiles/codec_tests_$level.profraw" \
+                "$build/coverage/tests/codec/codec_tests" --cpu-level=$level >/dev/null 2>&1 || status=$?
+            [ "$status" = 0 ] || [ "$status" = 77 ] || { echo "codec_tests failed at $level" >&2; exit 1; }
             for target in $targets; do
                 status=0
                 LLVM_PROFILE_FILE="$build/coverage/profiles/${target}_$level.profraw" \
@@ -116,8 +117,8 @@ if [ "$coverage" = 1 ]; then
     "$profdata" merge -sparse "$build"/coverage/profiles/*.profraw -o "$build/coverage/all.profdata"
     # The code page services and the memory services: every file of their
     # folders, whatever it is called.
-    posix="$source_dir/platform/posix"
-    services=$(find "$posix/code_pages" -name '*.cpp' -o -name '*.h' | sort)
+    codec="$source_dir/codec"
+    services=$(find "$codec" -name '*.cpp' -o -name '*.h' | sort)
     # shellcheck disable=SC2086
     "$cov" report -instr-profile="$build/coverage/all.profdata" $objects $services
     # A function of a header has a copy in each file that uses it; it counts
@@ -132,8 +133,8 @@ runs = {}
 for data in json.load(sys.stdin)["data"]:
     for function in data["functions"]:
         where = function["filenames"][0]
-        if "/code_pages/" in where:
-            key = (function["name"].split(":")[-1], where.split("/platform/")[-1])
+        if "/codec/" in where:
+            key = (function["name"].split(":")[-1], where.split("/codec/")[-1])
             runs[key] = runs.get(key, 0) + function["count"]
 for (name, where), count in sorted(runs.items()):
     if count == 0:

@@ -19,9 +19,8 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 
 // The length to map for a block: whole huge pages while those are the
 // choice, whole 4 KiB pages once they are not. A last huge page that is
-// mostly unused still costs less than the 4 KiB pages of its part (0.06 to
-// 0.33 ms for a huge page while huge pages are cheap, up to 0.8 ms for 2 MiB
-// of 4 KiB pages: page_size_choice.cpp), and it keeps a block wholly in huge
+// mostly unused still costs less than the 4 KiB pages of its part
+// (page_size_choice.cpp), and it keeps a block wholly in huge
 // pages, so that it grows by huge pages too (an input block grown into the
 // output block) and a direct write goes to the device from it as it is, not
 // copied through the buffer that 4 KiB pages go through
@@ -161,8 +160,8 @@ bool resize_mapping(mapping* block, std::size_t length) {
     // A block of huge pages with a short last part in 4 KiB pages
     // (mapped_length) gives up that part: it is copied into the first fresh
     // huge page instead of moved, which would leave that huge page's room
-    // in 4 KiB pages (up to 2 MiB of them, about 0.8 ms). The copy is less
-    // than a quarter of a huge page, and the only memory held twice.
+    // in 4 KiB pages (up to 2 MiB of them). The copy is less than a quarter
+    // of a huge page, and the only memory held twice.
     const std::size_t moved =
         all_huge && page_size_choice::huge_next() ? block->length / HUGE_PAGE * HUGE_PAGE : block->length;
     std::size_t small_from = 0;

@@ -7,7 +7,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include "platform/posix/code_pages/single_byte/tables.h"
+#include "codec/pages/single_byte_page.h"
 
 namespace message_box_text {
 
