@@ -7,8 +7,9 @@
 const DWORD COMPLETION_TEXT_BYTES = 128;
 
 // Fills `text` with the Windows-1251 bytes of "Время работы: " (running
-// time), the elapsed milliseconds as a signed 32-bit decimal number (2^31 ms
-// and more show with a minus sign) and " ms.", then zeros up to its end.
+// time), the elapsed milliseconds as a signed 32-bit decimal number and
+// " ms.", then zeros up to its end. A count of 2^31 and more shows with a
+// minus sign: both builds print the count as a signed number, unclamped.
 void build_completion_text(DWORD elapsed_ms, char text[COMPLETION_TEXT_BYTES]);
 
 // Reads the tick counter, and shows the time since `start_tick` (unsigned

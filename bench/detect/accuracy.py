@@ -6,8 +6,9 @@ Usage: accuracy.py --detect build/detect/cpconv-detect [--work DIR] [--results D
 Writes every text of the corpus (bench/detect/corpus.py) in the four sets into files under the work
 directory, asks each detector about the same files and tallies its answers: right when it names the set the
 file is in, unknown when it says it cannot tell, wrong for any other answer (another of the four, or a set
-outside them, ASCII included). Results: detect-accuracy.md, detect-accuracy.csv and detect-accuracy.png in
-the results directory (bench/results by default; --quick, a few texts of each length for CI, writes none).
+outside them, ASCII included). Results: detect-accuracy.md (headed by the date, the machine and the command,
+the counts as CSV at its end) and detect-accuracy.png in the results directory (bench/results by default;
+--quick, a few texts of each length for CI, writes none).
 
 The detectors: cpconv-detect, enca told the language (enca -L russian -i), uchardet, and the Python modules
 chardet and charset_normalizer (python3-chardet, python3-charset-normalizer), loaded by --peer-python, the
@@ -23,6 +24,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers"))
+import run_header  # noqa: E402
 
 NAMES = list(corpus.SETS)
 BATCH = 400
@@ -140,13 +144,14 @@ def main():
     tallies = [(name, tally(files, answers)) for name, answers in detectors]
     lengths = corpus.LENGTHS
     counts = tallies[0][1]
-    lines = ["Share of answers by text length in characters, on %s texts, each written in the four sets (%s files)."
+    lines = [run_header.header(), "",
+             "Share of answers by text length in characters, on %s texts, each written in the four sets (%s files)."
              % (" / ".join(str(counts[n][3] // 4) for n in lengths), len(files)), ""]
     lines.append("| detector | " + " | ".join("right %d" % n for n in lengths) + " | "
                  + " | ".join("wrong %d" % n for n in lengths) + " | "
                  + " | ".join("unknown %d" % n for n in lengths) + " |")
     lines.append("|---|" + "---:|" * (3 * len(lengths)))
-    csv = ["detector,length,right,wrong,unknown,total"]
+    csv = ["```csv", "detector,length,right,wrong,unknown,total"]
     for name, table in tallies:
         cells = [percent(table[n][k], table[n][3]) for k in range(3) for n in lengths]
         lines.append("| %s | %s |" % (name, " | ".join(cells)))
@@ -157,9 +162,7 @@ def main():
         return
     os.makedirs(args.results, exist_ok=True)
     with open(os.path.join(args.results, "detect-accuracy.md"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    with open(os.path.join(args.results, "detect-accuracy.csv"), "w") as f:
-        f.write("\n".join(csv) + "\n")
+        f.write("\n".join(lines + ["", "The answers counted:", ""] + csv + ["```"]) + "\n")
     chart(tallies, lengths, args.work, os.path.join(args.results, "detect-accuracy.png"))
 
 

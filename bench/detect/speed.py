@@ -6,7 +6,7 @@ Usage: speed.py --detect build/detect/cpconv-detect [--work DIR] [--mib 64] [--r
 Writes the Russian text of bench/peers/corpora.py (the fortunes of fortunes-ru) in each of the four sets,
 repeated to MIB mebibytes, checks that cpconv-detect names each file's set, and times it (the files are
 read once before, so they come from the page cache). --gib adds one 1 GiB file per set, run once, to show
-that it works. Prints one line per file.
+that it works. Prints a line with the date, the machine and the command, then one line per file.
 """
 
 import argparse
@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers"))
 import corpora  # noqa: E402
+import run_header  # noqa: E402
 
 SETS = {"UTF8": "utf-8", "CP_1251": "cp1251", "KOI8": "koi8_r", "DOS": "cp866"}
 MIB = 1024 * 1024
@@ -54,6 +55,7 @@ def main():
     text = corpora.russian_text()
     sizes = [(args.mib * MIB, args.rounds)] + ([(1024 * MIB, 1)] if args.gib else [])
     failed = False
+    print(run_header.header("# "), flush=True)
     for size, rounds in sizes:
         for name, codec in SETS.items():
             path = os.path.join(args.work, "russian-%dMiB.%s" % (size // MIB, name))

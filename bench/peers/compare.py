@@ -12,7 +12,9 @@ output is checked: cpconv's output, less its trailing zero byte, must equal icon
              [--results DIR] [--quick]
 
 --quick converts the 1 MiB corpora only, with three rounds, and writes its results into the work directory:
-CI runs it so that the benchmark cannot rot. The full run writes bench/results/peers.md, peers.csv and peers.png.
+CI runs it so that the benchmark cannot rot. The full run writes bench/results/peers.md (headed by the date, the
+machine and the command; the data of its tables as CSV at its end) and peers.png; --chart-only draws the chart
+again from peers.md.
 """
 
 import argparse
@@ -25,6 +27,7 @@ import sys
 import time
 
 import corpora
+import run_header
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -214,14 +217,19 @@ def markdown(rows, note):
     return "\n".join(lines) + "\n"
 
 
-def write_csv(rows, path):
-    with open(path, "w") as f:
-        f.write("size_mib,direction," + ",".join(f"{t}_ms" for t in TOOLS) + ","
-                + ",".join(f"{t}_rss_kib" for t in TOOLS) + ",input_bytes\n")
-        for r in rows:
-            f.write(f"{r['size_mib']},\"{r['direction']}\","
-                    + ",".join(f"{r['median'][t] * 1000:.2f}" if t in r["median"] else "" for t in TOOLS) + ","
-                    + ",".join(str(r["rss_kib"].get(t, "")) for t in TOOLS) + f",{r['input_bytes']}\n")
+CSV_OPENING = "```csv"
+
+
+def csv_block(rows):
+    """The medians, the peak resident sets and the input sizes as CSV, fenced, to end peers.md with."""
+    lines = ["The data of the tables, from which --chart-only draws the chart again:", "", CSV_OPENING,
+             "size_mib,direction," + ",".join(f"{t}_ms" for t in TOOLS) + ","
+             + ",".join(f"{t}_rss_kib" for t in TOOLS) + ",input_bytes"]
+    for r in rows:
+        lines.append(f"{r['size_mib']},\"{r['direction']}\","
+                     + ",".join(f"{r['median'][t] * 1000:.2f}" if t in r["median"] else "" for t in TOOLS) + ","
+                     + ",".join(str(r["rss_kib"].get(t, "")) for t in TOOLS) + f",{r['input_bytes']}")
+    return "\n".join(lines + ["```"]) + "\n"
 
 
 def write_chart(rows, path):
@@ -259,28 +267,22 @@ plot for [i=2:{len(tools) + 1}] "{data}" using i:xtic(1) title columnheader(i)
     os.remove(data)
 
 
-def cpu_model():
-    try:
-        with open("/proc/cpuinfo") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return os.uname().machine
-
-
-def rows_from_csv(path):
-    """The rows of an earlier run, from its peers.csv, enough to draw its chart again."""
+def rows_from_results(path):
+    """The rows of an earlier run, from the CSV at the end of its peers.md, enough to draw its chart again."""
     rows = []
     with open(path) as f:
-        header = f.readline().strip().split(",")
-        for line in f:
-            fields = next(csv.reader([line]))
-            values = dict(zip(header, fields))
-            rows.append({"size_mib": int(values["size_mib"]), "direction": values["direction"],
-                         "input_bytes": int(values["input_bytes"]),
-                         "median": {t: float(values[f"{t}_ms"]) / 1000 for t in TOOLS if values[f"{t}_ms"]}})
+        lines = f.read().splitlines()
+    if CSV_OPENING not in lines:
+        sys.exit(f"{path} holds no CSV data")
+    data = lines[lines.index(CSV_OPENING) + 1:]
+    data = data[:data.index("```")] if "```" in data else data
+    header = data[0].split(",")
+    for line in data[1:]:
+        fields = next(csv.reader([line]))
+        values = dict(zip(header, fields))
+        rows.append({"size_mib": int(values["size_mib"]), "direction": values["direction"],
+                     "input_bytes": int(values["input_bytes"]),
+                     "median": {t: float(values[f"{t}_ms"]) / 1000 for t in TOOLS if values[f"{t}_ms"]}})
     return rows
 
 
@@ -297,10 +299,10 @@ def main():
     parser.add_argument("--recode-max-mib", type=int, default=64, help="largest size that recode is timed on")
     parser.add_argument("--results", default=os.path.join(ROOT, "bench", "results"), help="where results go")
     parser.add_argument("--quick", action="store_true", help="1 MiB only, three rounds, results in the work dir")
-    parser.add_argument("--chart-only", action="store_true", help="draw the chart again from the results' peers.csv")
+    parser.add_argument("--chart-only", action="store_true", help="draw the chart again from the results' peers.md")
     args = parser.parse_args()
     if args.chart_only:
-        write_chart(rows_from_csv(os.path.join(args.results, "peers.csv")), os.path.join(args.results, "peers.png"))
+        write_chart(rows_from_results(os.path.join(args.results, "peers.md")), os.path.join(args.results, "peers.png"))
         return 0
     if args.cpconv is None:
         parser.error("--cpconv is required")
@@ -321,12 +323,10 @@ def main():
             print(f"{size:4} MiB  {row['direction']:28}" + "".join(f" {t} {ms(m[t]):>8}" for t in m), flush=True)
 
     os.makedirs(args.results, exist_ok=True)
-    note = (f"Measured on {cpu_model()} ({os.cpu_count()} CPUs, Linux {os.uname().release}), warm page cache, "
-            f"{runs} rounds ({args.runs_small} below 16 MiB, {args.runs_large} from 256 MiB), "
-            f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, by `bench/peers/compare.py`.")
+    note = (run_header.header() + f"; warm page cache, {runs} rounds ({args.runs_small} below 16 MiB, "
+            f"{args.runs_large} from 256 MiB).")
     with open(os.path.join(args.results, "peers.md"), "w") as f:
-        f.write(markdown(rows, note))
-    write_csv(rows, os.path.join(args.results, "peers.csv"))
+        f.write(markdown(rows, note) + "\n" + csv_block(rows))
     write_chart(rows, os.path.join(args.results, "peers.png"))
     print(f"results in {args.results}")
     return 0

@@ -39,6 +39,7 @@ import time
 
 import compare
 import corpora
+import run_header
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -219,7 +220,8 @@ def main():
                 cp.append(timed(["cp", input_path, out]))
                 compare.remove(out)
 
-    print(f"# {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {args.rounds} rounds, idle = {args.idle:g} s "
+    print(run_header.header("# "))
+    print(f"# {args.rounds} rounds, idle = {args.idle:g} s "
           f"of quiet ({args.settle:g} s after a large free), recycled = right after another process freed 2 GiB of "
           f"huge pages; medians in ms (all values)")
     print("# fresh 1 GiB block (GlobalAlloc, zero-filled)")

@@ -1,7 +1,8 @@
 #!/bin/bash
 # A 1 GiB input in every direction of the benchmark: each run must complete,
 # and its output, less the terminating zero byte, must equal iconv's. Prints
-# the wall time and peak resident set of each run.
+# a line with the date, the machine and the command, then the wall time and
+# peak resident set of each run.
 #
 #   bench/peers/one_gib.sh CPCONV [WORK_DIRECTORY]
 set -euo pipefail
@@ -9,6 +10,8 @@ set -euo pipefail
 cpconv=$(realpath "$1")
 work=${2:-build-bench}
 here=$(dirname "$0")
+machine=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import run_header; print(run_header.machine())' "$here")
+echo "# $(date -u '+%Y-%m-%d %H:%M UTC') on $machine: \`bench/peers/one_gib.sh $*\`"
 python3 "$here/corpora.py" "$work/corpora" 1024
 mkdir -p "$work/out"
 out="$work/out/one-gib"

@@ -4,8 +4,9 @@
 
 #include "platform/posix/win32/types.h"
 
-// Milliseconds of a monotonic clock, truncated to 32 bits: it wraps to zero
-// after 2^32 ms, so differences must be taken in unsigned 32-bit arithmetic.
+// Milliseconds of a monotonic clock, truncated to 32 bits as the Win32 call
+// returns them: the count wraps to zero after 2^32 - 1, so differences must
+// be taken in unsigned 32-bit arithmetic.
 DWORD WINAPI GetTickCount(void);
 
 #endif
