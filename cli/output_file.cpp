@@ -21,8 +21,8 @@
 //    with MoveFileExA; it gets the default permissions (0666 less the umask
 //    on POSIX). It is not flushed first: with no earlier file, a crash can
 //    cost nothing but the new output (as with any copy), while the flush costs
-//    more than the conversion itself (64 MiB of Russian text, 1251 to UTF-8:
-//    60-120 ms of flush in a run of about 250 ms, measured with bench/peers).
+//    more than the conversion itself (bench/NOTES.md has the figures of
+//    bench/peers behind this).
 //    A dangling symbolic link there is followed by the move (on POSIX), so
 //    the file it names is created, as a shell redirection does, also on
 //    another file system.

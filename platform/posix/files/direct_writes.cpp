@@ -18,14 +18,11 @@ constexpr std::size_t DIRECT_BLOCK = 4096;
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 
 // The buffer that memory outside huge pages goes through: two huge pages.
-// 64 MiB written straight from 4 KiB pages took 66 to 110 ms after a pause
-// and 66 to 95 right after another process freed its memory, from huge pages
-// 18 to 25 in either state; after a pause, through a buffer in huge pages
-// populated for the write, 28 to 39 ms, the copy and the buffer's own pages
-// included, where the same rounds took 71 to 74 straight from 4 KiB pages
-// (bench/memory/write_paths direct, bounced2, bounced4 and bounced8, three
-// rounds of each: medians 72, 32, 32 and 35 ms). Larger buffers cost more to
-// populate and gained nothing.
+// The device takes a write from 4 KiB pages in many small requests, so
+// copying through a buffer in huge pages, populated for the write, is
+// cheaper than writing straight from them; larger buffers cost more to
+// populate and gained nothing (bench/memory/write_paths direct, bounced2,
+// bounced4 and bounced8; the figures are in bench/NOTES.md).
 constexpr std::size_t BOUNCE = 2 * HUGE_PAGE;
 
 // Writes bytes (whole blocks) from data at the file's position, and returns

@@ -69,10 +69,9 @@ bool populate_now(char* at, std::size_t length) {
 // pages one piece at a time while they are cheap, the rest at once in 4 KiB
 // pages once page_size_choice finds them dear (or when huge is false).
 // small_from gets the offset where the 4 KiB pages begin (length where there
-// are none). On the benchmark machine (a virtual one) 1 GiB populated at once
-// in huge pages took 0.09 s when the memory had just been used and up to 1.5 s
-// when the host had to back it anew; in 4 KiB pages 0.34 to 0.41 s either
-// way, and about 1 s touched page by page.
+// are none). Populating at once is cheaper than touching page by page, and
+// huge pages are cheap only while the host still backs the memory
+// (bench/memory/fresh_blocks; the figures are in bench/NOTES.md).
 bool populate(void* base, std::size_t length, bool huge, std::size_t* small_from) {
     char* const start = static_cast<char*>(base);
     std::size_t done = 0;
