@@ -44,7 +44,10 @@
 //    others (tools/derive_letter_model.py, tools/derive_language_models.py;
 //    tools/generate_detect_tables.py says how the classes the texts lack are
 //    weighted). A reading's score is that of the language that explains it
-//    best. Letter pairs tell the pages apart, and case even more: most
+//    best. In the UTF-8 reading the noncharacters and the characters of the
+//    planes where none is assigned are what no text holds, like the bytes a
+//    page leaves undefined ("ёлка" in 866 is well-formed UTF-8 of U+6BAA0).
+//    Letter pairs tell the pages apart, and case even more: most
 //    letters are lowercase, and a lowercase letter before an uppercase one
 //    (ln P about -10.5) is what the wrong page makes of almost every word.
 //    Box drawing counts as a picture beside spaces and punctuation, never

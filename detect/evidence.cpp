@@ -126,11 +126,26 @@ bool koi8_u_letter_in_word(unsigned char first, unsigned char second) {
     return (first_own && is_letter(koi8_u[second])) || (second_own && is_letter(koi8_u[first]));
 }
 
+// Whether no text holds the character: the noncharacters (U+FDD0..U+FDEF
+// and the last two of every plane), which Unicode keeps out of interchange,
+// and the planes 4 to 13, where no character has ever been assigned. Bytes
+// of the single-byte pages make them by chance: "ёлка" in 866 (F1 AB AA A0)
+// is the well-formed UTF-8 of U+6BAA0. Private use characters are left as
+// other characters: fonts of icons put them in real text, in the planes 15
+// and 16 too.
+bool never_in_text(std::uint32_t code) {
+    return (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE ||
+           (code >= 0x40000 && code <= 0xDFFFF);
+}
+
 // The symbol of a character of the UTF-8 reading.
 unsigned symbol_of_code(std::uint32_t code) {
     using namespace letter_model;
     if (code < CODE_TABLE_END) {
         return CODE_SYMBOLS[code];
+    }
+    if (never_in_text(code)) {
+        return SYMBOL_BAD;
     }
     if (code >= BOX_FIRST && code <= BOX_LAST) {
         return BOX_SYMBOLS[code - BOX_FIRST];

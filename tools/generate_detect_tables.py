@@ -56,6 +56,14 @@ CHILD_MODELS = ["uk", "be", "bg", "sr", "mk"]
 # word ("f№r" for the "für" of CP1252 read as 866); real text hardly ever holds one there. The cost is added
 # for the mark, under every model.
 MARK_INSIDE_WORD = -4.0
+# The texts are prose, where a digit hardly ever touches a letter; in the files that are not prose digits
+# stand between letters throughout: hyphenation patterns (".аб1ав", a digit at every possible break), and
+# units and names (5кг, mp3). Unseen, such a pair would weigh by the digits' share of all characters, some
+# -18 nats, more than most letters of a wrong page cost, so that a whole file of patterns fell below the floor
+# in its own page while a reading that makes its letters box drawing beside the digits did not. A digit
+# beside a letter weighs at least what punctuation there does, less DIGIT_COST: the same in every reading
+# where the byte is a letter, so that the letters still tell the pages apart.
+DIGIT_COST = 2.0
 
 # The marks that typography sets where ASCII text has its own punctuation: no-break space, « », the dashes,
 # the ellipsis, №, the curly quotes, • § © ® ° ± ™ €. They stand where punctuation stands, a little rarer than
@@ -199,9 +207,12 @@ def weights(probability):
     for a in range(learned):
         for b in range(learned):
             nats[a][b] = math.log(probability[a][b])
-    punct, other, typo, bad = (fold(n) for n in ("punct", "other", "typo", "bad"))
+    punct, other, typo, bad, digit = (fold(n) for n in ("punct", "other", "typo", "bad", "digit"))
     boxes = [fold(n) for n in BOX_KINDS]
     letters = range(len(LETTERS))
+    for a in letters:
+        nats[a][digit] = max(nats[a][digit], nats[a][punct] - DIGIT_COST)
+        nats[digit][a] = max(nats[digit][a], nats[punct][a] - DIGIT_COST)
     for a in range(len(SYMBOLS)):
         nats[a][other] = nats[a][punct] - OTHER_COST
         nats[a][typo] = nats[a][punct] - TYPO_COST
