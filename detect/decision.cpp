@@ -52,7 +52,10 @@
 //    (ln P about -10.5) is what the wrong page makes of almost every word.
 //    Box drawing counts as a picture beside spaces and punctuation, never
 //    inside a word, and a piece that reaches a side of its cell (─ ┌ ╗ ├)
-//    wants box drawing on that side. Only the first SCORED_PAIRS_LIMIT pairs
+//    wants box drawing on that side. A list of letters (LIST_LENGTH bytes
+//    above 7F in a row, none repeated: an alphabet, an affix file's TRY
+//    line) is no word of any language, and its pairs weigh a little below
+//    FLOOR in every reading. Only the first SCORED_PAIRS_LIMIT pairs
 //    are scored; that is far more than any decision needs.
 // 8. Well-formed UTF-8 is UTF8, unless one of cpconv's single-byte readings
 //    is decided by step 9, ahead of the UTF-8 reading too: whole Russian

@@ -196,6 +196,34 @@ void score_utf8_reading(text_evidence* evidence, const unsigned char* bytes, std
     }
 }
 
+// Ends the run of bytes above 0x7F: its pairs weigh what the models say, or
+// LIST_PAIR_WEIGHT each for a list of letters.
+void end_run(text_evidence* evidence) {
+    const bool list = !evidence->run_repeats && evidence->run_length >= LIST_LENGTH;
+    for (int reading = 0; reading < READING_COUNT; ++reading) {
+        for (int model = letter_model::FIRST_MODEL[reading]; model < letter_model::END_MODEL[reading];
+             ++model) {
+            evidence->scores[reading][model] +=
+                list ? LIST_PAIR_WEIGHT * evidence->run_pairs : evidence->run_scores[reading][model];
+            evidence->run_scores[reading][model] = 0;
+        }
+    }
+    evidence->run_length = 0;
+    evidence->run_bytes[0] = 0;
+    evidence->run_bytes[1] = 0;
+    evidence->run_repeats = false;
+    evidence->run_pairs = 0;
+}
+
+// A byte above 0x7F into the run.
+void add_to_run(text_evidence* evidence, unsigned char b) {
+    const std::uint64_t bit = 1ull << (b & 63u);
+    std::uint64_t& seen = evidence->run_bytes[(b >> 6) & 1u];
+    evidence->run_repeats = evidence->run_repeats || (seen & bit) != 0;
+    seen |= bit;
+    ++evidence->run_length;
+}
+
 // Scores the pairs of bytes with a byte above 0x7F, up to the limit; pairs of
 // ASCII bytes read the same in every page and tell nothing apart. Returns
 // how many bytes it went through.
@@ -224,11 +252,18 @@ std::size_t score_pairs(text_evidence* evidence, const unsigned char* bytes, std
                 }
             }
             evidence->koi8_u_letters_in_words += koi8_u_letter_in_word(previous, current);
+            if (current >= 0x80) {
+                add_to_run(evidence, current);
+            }
             for (int reading = 0; reading < READING_COUNT; ++reading) {
                 const unsigned short* symbols = BYTE_SYMBOLS[reading];
-                add_pair(evidence->scores[reading], letter_model::FIRST_MODEL[reading],
+                add_pair(evidence->run_scores[reading], letter_model::FIRST_MODEL[reading],
                          letter_model::END_MODEL[reading], symbols[two_before], symbols[previous],
                          symbols[current], current == previous);
+            }
+            ++evidence->run_pairs;
+            if (current < 0x80) {
+                end_run(evidence);
             }
             ++evidence->scored_pairs;
         }
@@ -466,6 +501,7 @@ void finish_evidence(text_evidence* evidence) {
         evidence->utf8_error_offset = evidence->utf8_sequence_offset;
         evidence->utf8_needed = 0;
     }
+    end_run(evidence);
     evidence->utf8_well_formed = evidence->utf8 == UTF8_WELL_FORMED;
     evidence->utf8_cut_at_end = evidence->utf8 == UTF8_CUT_SHORT;
     evidence->ended = true;

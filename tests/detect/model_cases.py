@@ -86,7 +86,9 @@ CASES = [
     ("2 Russian in KOI8-U", PROSE.encode("koi8_u"), "KOI8", None),
     # 3. Other languages written in the four sets are named by their set.
     ("3 Serbian keymap in 1251", SERBIAN_KEYMAP.encode("cp1251"), "CP_1251", None),
-    ("3 Bulgarian affix file in 1251", BULGARIAN_AFFIXES.encode("cp1251"), "CP_1251", None),
+    # Most of its letters are the TRY line, a list of the letters that tells no page from another: unknown, as
+    # the rules after it read about as well in KOI8-R; never another set's name.
+    ("3 Bulgarian affix file in 1251", BULGARIAN_AFFIXES.encode("cp1251"), None, None),
     ("3 Ukrainian prose in 1251", UKRAINIAN_PROSE.encode("cp1251"), "CP_1251", None),
     ("3 Ukrainian prose in UTF-8", UKRAINIAN_PROSE.encode("utf-8"), "UTF8", None),
     # 4. Russian that is not prose.
