@@ -412,9 +412,8 @@ void sample_utf16(text_evidence* evidence, const unsigned char* bytes, std::size
 
 // The bytes after the first zero byte: only whether one is not zero.
 void look_past_the_end(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
-    if (first_nonzero_byte(bytes, length) < length) {
+    if (!evidence->data_after_zero && first_nonzero_byte(bytes, length) < length) {
         evidence->data_after_zero = true;
-        evidence->stopped = true;
     }
 }
 
@@ -485,10 +484,13 @@ bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t l
         }
     }
     evidence->offset += length;
-    // Once the sample is taken, a file that starts with a zero byte or holds
-    // binary data is unknown whatever follows.
+    // Once the sample is taken, a file that starts with a zero byte, has a
+    // byte other than zero after one or holds binary data is unknown whatever
+    // follows; before, its bytes may still tell UTF-16, which is the reason
+    // then ("H\0i\0" has data after a zero byte too), however the reads fall.
     if (evidence->sample_bytes >= UTF16_SAMPLE_BYTES &&
-        ((evidence->ended && evidence->text_length == 0) || evidence->has_control)) {
+        ((evidence->ended && (evidence->text_length == 0 || evidence->data_after_zero)) ||
+         evidence->has_control)) {
         evidence->stopped = true;
     }
     evidence->utf8_well_formed = evidence->utf8 == UTF8_WELL_FORMED;

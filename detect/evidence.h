@@ -115,7 +115,8 @@ void start_evidence(text_evidence* evidence);
 // byte; after it only whether another byte than zero follows is looked at.
 // Returns false once nothing later in the file can change the answer (a
 // byte other than zero after a zero byte, a file that starts with a zero
-// byte, binary data), so that the reader may stop.
+// byte, binary data; each once the first UTF16_SAMPLE_BYTES are in), so that
+// the reader may stop.
 bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t length);
 
 // Ends the file: a UTF-8 sequence still open there is cut short, and a run

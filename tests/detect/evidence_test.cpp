@@ -65,7 +65,19 @@ TEST(Evidence, TheSameWhereverThePiecesEnd) {
             EXPECT_EQ(split.utf8, reference.utf8);
             EXPECT_EQ(split.utf8_error_offset, reference.utf8_error_offset);
             EXPECT_EQ(decide(split).set, decide(reference).set);
+            EXPECT_EQ(decide(split).reason, decide(reference).reason);
         }
+    }
+}
+
+// Found by the fuzz target: read in pieces, the reader stopped at the byte
+// after the first zero byte, before the bytes that tell UTF-16 were in, and
+// the reason was the zero byte where the whole file gives UTF-16.
+TEST(Evidence, TheReasonAfterAZeroByteWhereverThePiecesEnd) {
+    const std::string text("\n\0\n\0", 4);
+    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+        const detection result = decide(evidence_of(text, piece));
+        EXPECT_EQ(result.reason, UNKNOWN_UTF16) << piece;
     }
 }
 
@@ -154,7 +166,7 @@ TEST(Evidence, ZeroBytesAtTheEndOnly) {
 }
 
 // The reader may stop once nothing later can change the answer, and only
-// then: at a byte other than zero after a zero byte, and, for a file that
+// then: at a byte other than zero after a zero byte, and for a file that
 // starts with a zero byte (/dev/zero), once the bytes that tell UTF-16 are
 // in. Zero bytes after text must be read to the end.
 TEST(Evidence, StopsReadingOnlyWhereTheAnswerIsSettled) {
