@@ -44,12 +44,18 @@
 //    others (tools/derive_letter_model.py, tools/derive_language_models.py;
 //    tools/generate_detect_tables.py says how the classes the texts lack are
 //    weighted). A reading's score is that of the language that explains it
-//    best. Letter pairs tell the pages apart, and case even more: most
+//    best. In the UTF-8 reading the noncharacters and the characters of the
+//    planes where none is assigned are what no text holds, like the bytes a
+//    page leaves undefined ("ёлка" in 866 is well-formed UTF-8 of U+6BAA0).
+//    Letter pairs tell the pages apart, and case even more: most
 //    letters are lowercase, and a lowercase letter before an uppercase one
 //    (ln P about -10.5) is what the wrong page makes of almost every word.
 //    Box drawing counts as a picture beside spaces and punctuation, never
 //    inside a word, and a piece that reaches a side of its cell (─ ┌ ╗ ├)
-//    wants box drawing on that side. Only the first SCORED_PAIRS_LIMIT pairs
+//    wants box drawing on that side. A list of letters (LIST_LENGTH bytes
+//    above 7F in a row, none repeated: an alphabet, an affix file's TRY
+//    line) is no word of any language, and its pairs weigh a little below
+//    FLOOR in every reading. Only the first SCORED_PAIRS_LIMIT pairs
 //    are scored; that is far more than any decision needs.
 // 8. Well-formed UTF-8 is UTF8, unless one of cpconv's single-byte readings
 //    is decided by step 9, ahead of the UTF-8 reading too: whole Russian

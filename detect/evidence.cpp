@@ -126,11 +126,26 @@ bool koi8_u_letter_in_word(unsigned char first, unsigned char second) {
     return (first_own && is_letter(koi8_u[second])) || (second_own && is_letter(koi8_u[first]));
 }
 
+// Whether no text holds the character: the noncharacters (U+FDD0..U+FDEF
+// and the last two of every plane), which Unicode keeps out of interchange,
+// and the planes 4 to 13, where no character has ever been assigned. Bytes
+// of the single-byte pages make them by chance: "ёлка" in 866 (F1 AB AA A0)
+// is the well-formed UTF-8 of U+6BAA0. Private use characters are left as
+// other characters: fonts of icons put them in real text, in the planes 15
+// and 16 too.
+bool never_in_text(std::uint32_t code) {
+    return (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE ||
+           (code >= 0x40000 && code <= 0xDFFFF);
+}
+
 // The symbol of a character of the UTF-8 reading.
 unsigned symbol_of_code(std::uint32_t code) {
     using namespace letter_model;
     if (code < CODE_TABLE_END) {
         return CODE_SYMBOLS[code];
+    }
+    if (never_in_text(code)) {
+        return SYMBOL_BAD;
     }
     if (code >= BOX_FIRST && code <= BOX_LAST) {
         return BOX_SYMBOLS[code - BOX_FIRST];
@@ -181,6 +196,34 @@ void score_utf8_reading(text_evidence* evidence, const unsigned char* bytes, std
     }
 }
 
+// Ends the run of bytes above 0x7F: its pairs weigh what the models say, or
+// LIST_PAIR_WEIGHT each for a list of letters.
+void end_run(text_evidence* evidence) {
+    const bool list = !evidence->run_repeats && evidence->run_length >= LIST_LENGTH;
+    for (int reading = 0; reading < READING_COUNT; ++reading) {
+        for (int model = letter_model::FIRST_MODEL[reading]; model < letter_model::END_MODEL[reading];
+             ++model) {
+            evidence->scores[reading][model] +=
+                list ? LIST_PAIR_WEIGHT * evidence->run_pairs : evidence->run_scores[reading][model];
+            evidence->run_scores[reading][model] = 0;
+        }
+    }
+    evidence->run_length = 0;
+    evidence->run_bytes[0] = 0;
+    evidence->run_bytes[1] = 0;
+    evidence->run_repeats = false;
+    evidence->run_pairs = 0;
+}
+
+// A byte above 0x7F into the run.
+void add_to_run(text_evidence* evidence, unsigned char b) {
+    const std::uint64_t bit = 1ull << (b & 63u);
+    std::uint64_t& seen = evidence->run_bytes[(b >> 6) & 1u];
+    evidence->run_repeats = evidence->run_repeats || (seen & bit) != 0;
+    seen |= bit;
+    ++evidence->run_length;
+}
+
 // Scores the pairs of bytes with a byte above 0x7F, up to the limit; pairs of
 // ASCII bytes read the same in every page and tell nothing apart. Returns
 // how many bytes it went through.
@@ -209,11 +252,18 @@ std::size_t score_pairs(text_evidence* evidence, const unsigned char* bytes, std
                 }
             }
             evidence->koi8_u_letters_in_words += koi8_u_letter_in_word(previous, current);
+            if (current >= 0x80) {
+                add_to_run(evidence, current);
+            }
             for (int reading = 0; reading < READING_COUNT; ++reading) {
                 const unsigned short* symbols = BYTE_SYMBOLS[reading];
-                add_pair(evidence->scores[reading], letter_model::FIRST_MODEL[reading],
+                add_pair(evidence->run_scores[reading], letter_model::FIRST_MODEL[reading],
                          letter_model::END_MODEL[reading], symbols[two_before], symbols[previous],
                          symbols[current], current == previous);
+            }
+            ++evidence->run_pairs;
+            if (current < 0x80) {
+                end_run(evidence);
             }
             ++evidence->scored_pairs;
         }
@@ -362,9 +412,8 @@ void sample_utf16(text_evidence* evidence, const unsigned char* bytes, std::size
 
 // The bytes after the first zero byte: only whether one is not zero.
 void look_past_the_end(text_evidence* evidence, const unsigned char* bytes, std::size_t length) {
-    if (first_nonzero_byte(bytes, length) < length) {
+    if (!evidence->data_after_zero && first_nonzero_byte(bytes, length) < length) {
         evidence->data_after_zero = true;
-        evidence->stopped = true;
     }
 }
 
@@ -435,10 +484,13 @@ bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t l
         }
     }
     evidence->offset += length;
-    // Once the sample is taken, a file that starts with a zero byte or holds
-    // binary data is unknown whatever follows.
+    // Once the sample is taken, a file that starts with a zero byte, has a
+    // byte other than zero after one or holds binary data is unknown whatever
+    // follows; before, its bytes may still tell UTF-16, which is the reason
+    // then ("H\0i\0" has data after a zero byte too), however the reads fall.
     if (evidence->sample_bytes >= UTF16_SAMPLE_BYTES &&
-        ((evidence->ended && evidence->text_length == 0) || evidence->has_control)) {
+        ((evidence->ended && (evidence->text_length == 0 || evidence->data_after_zero)) ||
+         evidence->has_control)) {
         evidence->stopped = true;
     }
     evidence->utf8_well_formed = evidence->utf8 == UTF8_WELL_FORMED;
@@ -451,6 +503,7 @@ void finish_evidence(text_evidence* evidence) {
         evidence->utf8_error_offset = evidence->utf8_sequence_offset;
         evidence->utf8_needed = 0;
     }
+    end_run(evidence);
     evidence->utf8_well_formed = evidence->utf8 == UTF8_WELL_FORMED;
     evidence->utf8_cut_at_end = evidence->utf8 == UTF8_CUT_SHORT;
     evidence->ended = true;

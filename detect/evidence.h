@@ -41,6 +41,16 @@ struct text_evidence {
     unsigned char two_before_byte;  // the byte before it (a space before the first)
     std::uint32_t scored_pairs;     // pairs of bytes with a byte above 0x7F, up to SCORED_PAIRS_LIMIT
     std::int64_t scores[letter_model::READING_COUNT][letter_model::MODEL_COUNT];
+    // The run of bytes above 0x7F the scored text is in: how many, which
+    // (a bit for each value), whether one of them repeats, and its pairs (the
+    // one into it, those inside it, the one out of it), held back from the
+    // scores until the run ends: a run of LIST_LENGTH bytes or more, none
+    // repeated, is a list of letters, not words.
+    std::uint32_t run_length;
+    std::uint64_t run_bytes[2];
+    bool run_repeats;
+    std::uint32_t run_pairs;
+    std::int64_t run_scores[letter_model::READING_COUNT][letter_model::MODEL_COUNT];
     // Of the bytes above 0x7F in the scored text: how many, and how many each
     // reading reads as letters.
     std::uint32_t scored_high_bytes;
@@ -80,6 +90,18 @@ struct text_evidence {
     std::uint32_t utf8_two_before_code;
 };
 
+// A list of letters: an alphabet, the TRY line of an affix file (the
+// letters by their frequency), the letters of a character table. Words
+// repeat a letter long before LIST_LENGTH letters ("четырёхугольник", an
+// uncommonly long word of letters all different, has 15). The pairs of a
+// list are strings that no language makes, and how the readings' models
+// weigh them is chance: a wrong page read an affix file's TRY line better
+// than its own. Each pair of a list weighs LIST_PAIR_WEIGHT in every
+// reading: a little below the decision's floor (detect/decision.h), as it
+// is no text, so that a file of little else is not named.
+const std::uint32_t LIST_LENGTH = 20;
+const std::int64_t LIST_PAIR_WEIGHT = -8 * letter_model::WEIGHT_SCALE;
+
 // The models score the first pairs only: far more than any decision needs
 // (the right reading of Russian text gains some 3 nats per pair on the
 // others, so a text of that many pairs is ahead by tens of thousands of
@@ -93,10 +115,12 @@ void start_evidence(text_evidence* evidence);
 // byte; after it only whether another byte than zero follows is looked at.
 // Returns false once nothing later in the file can change the answer (a
 // byte other than zero after a zero byte, a file that starts with a zero
-// byte, binary data), so that the reader may stop.
+// byte, binary data; each once the first UTF16_SAMPLE_BYTES are in), so that
+// the reader may stop.
 bool add_text(text_evidence* evidence, const unsigned char* bytes, std::size_t length);
 
-// Ends the file: a UTF-8 sequence still open there is cut short.
+// Ends the file: a UTF-8 sequence still open there is cut short, and a run
+// of bytes above 0x7F that it ends is weighed.
 void finish_evidence(text_evidence* evidence);
 
 #endif

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Extracts the facts in data/ again, from the published files in
 # data/published/, the Unicode Character Database's UnicodeData.txt and the C
-# library's character maps (ISO-8859-5, for the notice), and fails on any difference from the committed ones (data/lookalikes.map is
+# library's character maps (ISO-8859-5 for the notice, and the rival pages of cpconv-detect), and fails on any
+# difference from the committed ones (data/lookalikes.map is
 # kept by hand and not extracted).
 #
 # Usage: tools/check_facts.sh [UNICODE_DATA_TXT [CHARMAPS_DIR]]

@@ -6,7 +6,8 @@ Usage: python3 tools/extract_facts.py SOURCES_DIR UNICODE_DATA_TXT CHARMAPS_DIR 
 SOURCES_DIR holds the published mapping files (bestfit1251.txt, CP866.TXT,
 KOI8-R.TXT, IBMGRAPH.TXT; data/published/ keeps them); UNICODE_DATA_TXT is the Unicode Character Database's
 UnicodeData.txt; CHARMAPS_DIR holds the C library's locale character maps
-(ISO-8859-5.gz or ISO-8859-5; Debian's locales package installs them under
+of the rival pages of cpconv-detect (ISO-8859-5.gz or ISO-8859-5, KOI8-U, CP1252, ISO-8859-15, CP1250,
+ISO-8859-2, CP737, ISO-8859-7; Debian's locales package installs them under
 /usr/share/i18n/charmaps). Only code points and bytes are kept: no names, no
 comments. data/lookalikes.map is not extracted: its facts are the project's
 own choice.
@@ -115,8 +116,9 @@ def read_charmap(directory, name):
         if record is None:
             fail("%s: expected one character and one byte: %r" % (where, line))
         pairs.append((parse_hex(record.group(2), where), parse_hex(record.group(1), where)))
-    if version is None:
-        fail("%s: no version line" % path.name)
+    bytes_seen = [b for b, _ in pairs]
+    if len(set(bytes_seen)) != len(bytes_seen):
+        fail("%s: a byte listed twice" % path.name)
     return version, sorted(pairs)
 
 
@@ -199,6 +201,13 @@ def write(path, origin, sections):
     path.write_text("\n".join(lines) + "\n", encoding="ascii")
 
 
+# The C library's charmaps of the pages cpconv-detect weighs against its own (ISO-8859-5 for the notice too), and
+# the files they are written to.
+RIVAL_CHARMAPS = {"ISO-8859-5": "iso8859_5.map", "KOI8-U": "koi8u.map", "CP1252": "cp1252.map",
+                  "ISO-8859-15": "iso8859_15.map", "CP1250": "cp1250.map", "ISO-8859-2": "iso8859_2.map",
+                  "CP737": "cp737.map", "ISO-8859-7": "iso8859_7.map"}
+
+
 def main():
     if len(sys.argv) != 5:
         fail("usage: extract_facts.py SOURCES_DIR UNICODE_DATA_TXT CHARMAPS_DIR DATA_DIR")
@@ -212,9 +221,11 @@ def main():
           [("decode", ["%02X %04X" % pair for pair in read_unicode_mapping(sources / "CP866.TXT")])])
     write(data / "koi8r.map", "KOI8-R.TXT",
           [("decode", ["%02X %04X" % pair for pair in read_unicode_mapping(sources / "KOI8-R.TXT")])])
-    version, iso8859_5 = read_charmap(charmaps, "ISO-8859-5")
-    write(data / "iso8859_5.map", "the C library's charmap ISO-8859-5, version %s" % version,
-          [("decode", ["%02X %04X" % pair for pair in iso8859_5])])
+    # A byte that a page leaves undefined has no record.
+    for name, file_name in RIVAL_CHARMAPS.items():
+        version, decode = read_charmap(charmaps, name)
+        origin = "the C library's charmap %s, %s" % (name, "version " + version if version else "without a version")
+        write(data / file_name, origin, [("decode", ["%02X %04X" % pair for pair in decode])])
     write(data / "ibm_graph.map", "IBMGRAPH.TXT (code point, picture byte)",
           [("picture", ["%04X %02X" % pair for pair in read_ibm_graph(sources / "IBMGRAPH.TXT")])])
 

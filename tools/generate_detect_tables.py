@@ -5,10 +5,10 @@ Usage: python3 tools/generate_detect_tables.py DATA_DIR OUTPUT_CPP
 
 Inputs: russian_letters.model (counts from fortunes-ru, tools/derive_letter_model.py), language_letters.model
 (the other languages, tools/derive_language_models.py), the decoding tables of cp866.map, koi8r.map,
-cp1251.map and iso8859_5.map, and box_arms.map (the sides each box-drawing character reaches). The rival
-sets that data/ has no table of (KOI8-U, CP1252, ISO-8859-15, CP1250, ISO-8859-2, CP737, ISO-8859-7) are
-decoded by Python's codecs. Output: for each single-byte reading the symbol and case of every byte, the
-symbol of every character of the UTF-8 reading up to U+04FF, and for each language the weight of every pair
+cp1251.map and of the rival sets (koi8u.map, iso8859_5.map, cp1252.map, iso8859_15.map, cp1250.map,
+iso8859_2.map, cp737.map, iso8859_7.map: the C library's charmaps, by tools/extract_facts.py), and
+box_arms.map (the sides each box-drawing character reaches). Output: for each single-byte reading the symbol
+and case of every byte, the symbol of every character of the UTF-8 reading up to U+04FF, and for each language the weight of every pair
 of symbols and of the case of a letter after the two characters before it, in sixteenths of a nat
 (weight = 16 ln P). detect/decision.cpp says how the weights are used.
 
@@ -35,9 +35,12 @@ ADDED = ["typo"] + BOX_KINDS + ["bad"]
 SYMBOLS = list(LETTERS) + LEARNED + ADDED
 CASES = alphabet.CASES
 # The single-byte readings: the three of cpconv's sets first, then the rivals. (name, data map or codec).
-READINGS = [("DOS", "cp866.map"), ("KOI8", "koi8r.map"), ("CP_1251", "cp1251.map"), ("KOI8-U", "koi8_u"),
-            ("ISO-8859-5", "iso8859_5.map"), ("CP1252", "cp1252"), ("ISO-8859-15", "iso8859_15"),
-            ("CP1250", "cp1250"), ("ISO-8859-2", "iso8859_2"), ("CP737", "cp737"), ("ISO-8859-7", "iso8859_7")]
+READINGS = [("DOS", "cp866.map"), ("KOI8", "koi8r.map"), ("CP_1251", "cp1251.map"), ("KOI8-U", "koi8u.map"),
+            ("ISO-8859-5", "iso8859_5.map"), ("CP1252", "cp1252.map"), ("ISO-8859-15", "iso8859_15.map"),
+            ("CP1250", "cp1250.map"), ("ISO-8859-2", "iso8859_2.map"), ("CP737", "cp737.map"),
+            ("ISO-8859-7", "iso8859_7.map")]
+# cpconv's own pages define every byte; a rival page may leave some undefined (CP1252's 81, 8D, 8F, 90, 9D).
+OWN_PAGES = ("cp866.map", "koi8r.map", "cp1251.map")
 # The languages, Russian first, in the order of the C++ tables.
 MODELS = ["ru", "uk", "be", "bg", "sr", "mk", "de", "fr", "es", "it", "nl-nordic", "pl", "cs", "hu", "ro-sl-hr", "greek"]
 SCALE = 16  # weights in sixteenths of a nat
@@ -56,6 +59,14 @@ CHILD_MODELS = ["uk", "be", "bg", "sr", "mk"]
 # word ("f№r" for the "für" of CP1252 read as 866); real text hardly ever holds one there. The cost is added
 # for the mark, under every model.
 MARK_INSIDE_WORD = -4.0
+# The texts are prose, where a digit hardly ever touches a letter; in the files that are not prose digits
+# stand between letters throughout: hyphenation patterns (".аб1ав", a digit at every possible break), and
+# units and names (5кг, mp3). Unseen, such a pair would weigh by the digits' share of all characters, some
+# -18 nats, more than most letters of a wrong page cost, so that a whole file of patterns fell below the floor
+# in its own page while a reading that makes its letters box drawing beside the digits did not. A digit
+# beside a letter weighs at least what punctuation there does, less DIGIT_COST: the same in every reading
+# where the byte is a letter, so that the letters still tell the pages apart.
+DIGIT_COST = 2.0
 
 # The marks that typography sets where ASCII text has its own punctuation: no-break space, « », the dashes,
 # the ellipsis, №, the curly quotes, • § © ® ° ± ™ €. They stand where punctuation stands, a little rarer than
@@ -199,9 +210,12 @@ def weights(probability):
     for a in range(learned):
         for b in range(learned):
             nats[a][b] = math.log(probability[a][b])
-    punct, other, typo, bad = (fold(n) for n in ("punct", "other", "typo", "bad"))
+    punct, other, typo, bad, digit = (fold(n) for n in ("punct", "other", "typo", "bad", "digit"))
     boxes = [fold(n) for n in BOX_KINDS]
     letters = range(len(LETTERS))
+    for a in letters:
+        nats[a][digit] = max(nats[a][digit], nats[a][punct] - DIGIT_COST)
+        nats[digit][a] = max(nats[digit][a], nats[punct][a] - DIGIT_COST)
     for a in range(len(SYMBOLS)):
         nats[a][other] = nats[a][punct] - OTHER_COST
         nats[a][typo] = nats[a][punct] - TYPO_COST
@@ -274,18 +288,16 @@ def symbol_of_unit(unit):
 
 def decoding(data_dir, source):
     """The 256 code points of a page (None where it defines none)."""
-    if source.endswith(".map"):
-        widths = {"decode": 2, "encode": 2} if source == "cp1251.map" else {"decode": 2}
-        decode = read_sections(data_dir / source, widths)["decode"]
-        if [b for b, _ in decode] != list(range(256)):
-            fail("%s: the decode section must list the 256 bytes in order" % source)
-        return [unit for _, unit in decode]
-    units = []
-    for b in range(256):
-        try:
-            units.append(ord(bytes([b]).decode(source)))
-        except UnicodeDecodeError:
-            units.append(None)
+    widths = {"decode": 2, "encode": 2} if source == "cp1251.map" else {"decode": 2}
+    decode = read_sections(data_dir / source, widths)["decode"]
+    listed = [b for b, _ in decode]
+    if source in OWN_PAGES and listed != list(range(256)):
+        fail("%s: the decode section must list the 256 bytes in order" % source)
+    if listed != sorted(set(listed)) or not all(0 <= b < 256 for b in listed) or listed[:128] != list(range(128)):
+        fail("%s: the decode section must list bytes in order, each once, ASCII's all" % source)
+    units = [None] * 256
+    for b, unit in decode:
+        units[b] = unit
     return units
 
 
@@ -320,8 +332,10 @@ def packed(symbol, case):
 def write_cpp(pages, tables, output):
     rows = []
     rows.append("// Generated by tools/generate_detect_tables.py from data/russian_letters.model,")
-    rows.append("// data/language_letters.model, data/cp866.map, data/koi8r.map, data/cp1251.map, data/iso8859_5.map,")
-    rows.append("// data/box_arms.map. Do not edit: change the facts or the generator and run it again.")
+    rows.append("// data/language_letters.model, data/box_arms.map and the pages' maps in data/:")
+    rows.append("// " + ", ".join(source for _, source in READINGS[:6]) + ",")
+    rows.append("// " + ", ".join(source for _, source in READINGS[6:]) + ".")
+    rows.append("// Do not edit: change the facts or the generator and run it again.")
     rows.append('#include "detect/letter_model.h"')
     rows.append("")
     rows.append("// clang-format off")

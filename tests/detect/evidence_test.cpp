@@ -37,6 +37,9 @@ const char* const TEXTS[] = {
     "\x80 lone continuation",
     "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xCA\xE0\xEA \xE4\xE5\xEB\xE0?",
     "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2! \xEB\xC1\xCB \xC4\xC5\xCC\xC1?",
+    // A list of letters (the 1251 alphabet), weighed once its run ends.
+    ("TRY \xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5"
+     "\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF\n\xEB\xE8\xF1\xF2"),
 };
 
 TEST(Evidence, TheSameWhereverThePiecesEnd) {
@@ -62,7 +65,19 @@ TEST(Evidence, TheSameWhereverThePiecesEnd) {
             EXPECT_EQ(split.utf8, reference.utf8);
             EXPECT_EQ(split.utf8_error_offset, reference.utf8_error_offset);
             EXPECT_EQ(decide(split).set, decide(reference).set);
+            EXPECT_EQ(decide(split).reason, decide(reference).reason);
         }
+    }
+}
+
+// Found by the fuzz target: read in pieces, the reader stopped at the byte
+// after the first zero byte, before the bytes that tell UTF-16 were in, and
+// the reason was the zero byte where the whole file gives UTF-16.
+TEST(Evidence, TheReasonAfterAZeroByteWhereverThePiecesEnd) {
+    const std::string text("\n\0\n\0", 4);
+    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+        const detection result = decide(evidence_of(text, piece));
+        EXPECT_EQ(result.reason, UNKNOWN_UTF16) << piece;
     }
 }
 
@@ -151,7 +166,7 @@ TEST(Evidence, ZeroBytesAtTheEndOnly) {
 }
 
 // The reader may stop once nothing later can change the answer, and only
-// then: at a byte other than zero after a zero byte, and, for a file that
+// then: at a byte other than zero after a zero byte, and for a file that
 // starts with a zero byte (/dev/zero), once the bytes that tell UTF-16 are
 // in. Zero bytes after text must be read to the end.
 TEST(Evidence, StopsReadingOnlyWhereTheAnswerIsSettled) {

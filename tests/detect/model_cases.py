@@ -48,6 +48,29 @@ def hyphenation_patterns():
     return "\n".join(lines) + "\n"
 
 
+def hyphenation_file():
+    """Hyphenation patterns as a file of them holds them: each pattern once, sorted, of two to five letters of a
+    word with a digit of 1 to 5 before, between or after them (two digits in some), a dot where the letters
+    start or end the word (".аб1р", "а2л1ь", "ст1в."), and the few patterns of one letter ("2ь", "ъ1")."""
+    text = (PROSE + detect_cases.SENTENCE + " ".join(detect_cases.WORDS)).lower()
+    patterns = {"2ь", "ь1", "2ъ", "ъ1", "й1"}
+    for n, word in enumerate(sorted(set(re.findall(r"[а-яё]+", text)))):
+        for start in range(len(word) - 1):
+            for length in range(2, min(5, len(word) - start) + 1):
+                letters = word[start:start + length]
+                k = n + 3 * start + 7 * length
+                cut = k % (length + 1)
+                pattern = letters[:cut] + str(1 + k % 5) + letters[cut:]
+                if k % 4 == 0 and 0 < cut < length - 1:
+                    pattern = pattern[:cut + 2] + str(1 + k % 3) + pattern[cut + 2:]
+                if start == 0 and k % 2 == 0:
+                    pattern = "." + pattern
+                elif start + length == len(word) and k % 3 == 0:
+                    pattern += "."
+                patterns.add(pattern)
+    return "\n".join(sorted(patterns)) + "\n"
+
+
 def word_list():
     return "\n".join(sorted(set(re.findall(r"[А-Яа-яЁё]+", PROSE + detect_cases.SENTENCE)))) + "\n"
 
@@ -63,12 +86,16 @@ CASES = [
     ("2 Russian in KOI8-U", PROSE.encode("koi8_u"), "KOI8", None),
     # 3. Other languages written in the four sets are named by their set.
     ("3 Serbian keymap in 1251", SERBIAN_KEYMAP.encode("cp1251"), "CP_1251", None),
-    ("3 Bulgarian affix file in 1251", BULGARIAN_AFFIXES.encode("cp1251"), "CP_1251", None),
+    # Most of its letters are the TRY line, a list of the letters that tells no page from another: unknown, as
+    # the rules after it read about as well in KOI8-R; never another set's name.
+    ("3 Bulgarian affix file in 1251", BULGARIAN_AFFIXES.encode("cp1251"), None, None),
     ("3 Ukrainian prose in 1251", UKRAINIAN_PROSE.encode("cp1251"), "CP_1251", None),
     ("3 Ukrainian prose in UTF-8", UKRAINIAN_PROSE.encode("utf-8"), "UTF8", None),
     # 4. Russian that is not prose.
     ("4 hyphenation patterns in 866", hyphenation_patterns().encode("cp866"), "DOS", None),
     ("4 hyphenation patterns in KOI8-R", hyphenation_patterns().encode("koi8_r"), "KOI8", None),
+    ("4 a file of hyphenation patterns in 866", hyphenation_file().encode("cp866"), "DOS", None),
+    ("4 a file of hyphenation patterns in KOI8-R", hyphenation_file().encode("koi8_r"), "KOI8", None),
     ("4 a word a line in 1251", word_list().encode("cp1251"), "CP_1251", None),
     ("4 a word a line in 866", word_list().encode("cp866"), "DOS", None),
     # 5. No silent truncation.

@@ -5,9 +5,10 @@
 // The answer must not depend on how the text arrives: fed whole, in the
 // uneven pieces of a pipe (sizes drawn from byte 0), and read from a real
 // file through read_text_file with a small buffer, the decision names the
-// same set, and an unknown one has a reason while a named one has none. The
-// same bytes as a file name (up to the first zero) are shown as one line of
-// ASCII without control characters that reads back as the name.
+// same set for the same reason, and an unknown one has a reason while a
+// named one has none. The same bytes as a file name (up to the first zero)
+// are shown as one line of ASCII without control characters that reads back
+// as the name.
 #include <unistd.h>
 
 #include <cstddef>
@@ -167,8 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const detection piecewise = decide_in_pieces(text, length, selector);
     FUZZ_CHECK(piecewise.set == whole.set, "the answer depends on how a pipe splits the text");
+    FUZZ_CHECK(piecewise.reason == whole.reason, "the reason depends on how a pipe splits the text");
     const detection read = decide_from_file(text, length, selector);
     FUZZ_CHECK(read.set == whole.set, "the answer depends on the reader's buffer");
+    FUZZ_CHECK(read.reason == whole.reason, "the reason depends on the reader's buffer");
 
     check_shown_name(text, length);
     return 0;

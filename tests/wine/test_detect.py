@@ -18,6 +18,7 @@ from test_exclusive_use import held
 
 sys.path.insert(0, os.path.join(os.environ["CPCONV_E2E_DIR"], "..", "detect"))
 import detect_cases  # noqa: E402
+import model_cases  # noqa: E402
 import program_cases  # noqa: E402
 
 # A Russian system (the session's) and an English one, whose OEM and ANSI pages are 437 and 1252: Wine takes
@@ -136,6 +137,32 @@ class DetectUnderWine(unittest.TestCase):
             unknown = [p for p, c in zip(paths, detect_cases.CASES) if not c[2]]
             named = [line.split(": ")[1] for line in err.splitlines() if line.startswith("cpconv-detect: ")]
             self.assertEqual(named, unknown)
+
+    def test_the_model_cases_on_each_system(self):
+        # The native table of the decision's cases in one run, on a Russian and an English system. Where the
+        # system's OEM or ANSI page is not 866 or 1251, DOS or CP_1251 would convert the text through another
+        # page: the answer is unknown, and the reason names the page.
+        for locale in LOCALES:
+            _, system = system_of(locale)
+            with self.subTest(locale=locale), work_dir() as work:
+                paths = []
+                for number, (_, data, _, _) in enumerate(model_cases.CASES):
+                    paths.append("case-%02d.txt" % number)
+                    with open(os.path.join(work, paths[-1]), "wb") as f:
+                        f.write(data)
+                status, out, err = run_case(program_cases.case("", {}, paths, 1, None, []), work, locale)
+                reasons = dict(line[len("cpconv-detect: "):].split(": ", 1) for line in err.splitlines()
+                               if line.startswith("cpconv-detect: case-"))
+                for path, (name, _, expected, reason) in zip(paths, model_cases.CASES):
+                    pages = {"DOS": (system.oem_page, 866), "CP_1251": (system.ansi_page, 1251)}
+                    if expected in pages and pages[expected][0] != pages[expected][1]:
+                        expected, reason = None, "code page %d text" % pages[expected][1]
+                    with self.subTest(locale=locale, case=name):
+                        self.assertIn("%s: %s\n" % (path, expected or "unknown"), out.decode())
+                        if expected:
+                            self.assertNotIn(path, reasons)
+                        elif reason:
+                            self.assertRegex(reasons.get(path, ""), reason)
 
     def test_one_file_prints_the_name_and_a_line_feed(self):
         with work_dir() as work:
