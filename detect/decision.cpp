@@ -70,8 +70,13 @@
 //    are letters (a reading that makes them pictures and signs, "кБ" of 866
 //    as KOI8-R box drawing beside digits, or the Latin capitals of a
 //    character table as 866 blocks, is no Cyrillic text, however cheap
-//    pictures beside spaces are), and it is MARGIN ahead of every
-//    other reading, the rivals included (KOI8-U only where it reads the text
+//    pictures beside spaces are), at most half of its letters stand alone
+//    beside a tab unless it has CELL_LETTERS_ENOUGH letters (a Latin
+//    character table's accented letters, between its codes and their
+//    names, read in 1251 or KOI8-R as Cyrillic letters alone, which the
+//    models price like "и" in a sentence: a few of them tell nothing), and
+//    it is MARGIN ahead of every other reading, the rivals included
+//    (KOI8-U only where it reads the text
 //    otherwise than KOI8-R, by its Ukrainian letters, and weighed against
 //    KOI8-R under the same language: koi8_u_rival). The margin is a log
 //    likelihood ratio: 5 nats are odds of 150 to 1 (bench/detect/tune.py).
@@ -91,6 +96,10 @@ const std::int64_t MARGIN = DECISION_MARGIN;
 const std::int64_t FLOOR = DECISION_FLOOR;
 // At least one byte above 0x7F in LETTER_SHARE must read as a letter.
 const std::uint64_t LETTER_SHARE = 5;
+// More than one letter in CELL_SHARE alone in a table's cells, and fewer
+// than CELL_LETTERS_ENOUGH letters in all, are no evidence of a set.
+const std::uint64_t CELL_SHARE = 2;
+const std::uint64_t CELL_LETTERS_ENOUGH = 16;
 
 const detected_set SET_OF_READING[NAMED_READING_COUNT] = {DETECTED_DOS, DETECTED_KOI8, DETECTED_CP_1251};
 
@@ -204,6 +213,17 @@ int ranked_readings(const text_evidence& evidence, reading_score* ranked) {
     return count;
 }
 
+// Whether the reading's letters stand mostly alone in the cells of a table
+// (a tab beside them, no letter on either side), too few to tell anything:
+// a character table's accented letters between its codes and their names.
+// The Cyrillic models price a lone letter as a word's start times a word's
+// end, as for "и" or "в" in a sentence, so that such a table reads as well
+// in a Cyrillic page as Cyrillic text does.
+bool letters_in_cells(const text_evidence& evidence, int reading) {
+    const std::uint64_t letters = evidence.letters[reading];
+    return CELL_SHARE * evidence.cell_letters[reading] > letters && letters < CELL_LETTERS_ENOUGH;
+}
+
 // The decision of step 8 over the ranked readings.
 detection decide_by_score(const text_evidence& evidence) {
     reading_score ranked[READING_COUNT + 1];
@@ -215,7 +235,8 @@ detection decide_by_score(const text_evidence& evidence) {
     const bool lettered =
         top.reading < NAMED_READING_COUNT && LETTER_SHARE * evidence.letters[top.reading] >=
                                                  static_cast<std::uint64_t>(evidence.scored_high_bytes);
-    if (lettered && top.score >= floor && top.score - ranked[1].score >= MARGIN) {
+    const bool in_cells = top.reading < NAMED_READING_COUNT && letters_in_cells(evidence, top.reading);
+    if (lettered && !in_cells && top.score >= floor && top.score - ranked[1].score >= MARGIN) {
         result.set = SET_OF_READING[top.reading];
         result.reason = NOT_UNKNOWN;
     } else if (well_formed) {
@@ -227,6 +248,8 @@ detection decide_by_score(const text_evidence& evidence) {
         result.reason = UNKNOWN_NOT_RUSSIAN;
     } else if (top.reading < NAMED_READING_COUNT && !lettered) {
         result.reason = UNKNOWN_NO_LETTERS;
+    } else if (in_cells) {
+        result.reason = UNKNOWN_LETTERS_IN_CELLS;
     } else if (top.reading >= NAMED_READING_COUNT && top.reading != READING_UTF8) {
         result.reason = UNKNOWN_RIVAL_SET;
     } else if (evidence.utf8 == UTF8_CUT_SHORT) {

@@ -20,7 +20,8 @@ enum unknown_reason {
     UNKNOWN_RIVAL_SET,        // reads best in a set that is none of the four: `rival_reading`
     UNKNOWN_ONE_CHARACTER,    // one byte value above 0x7F, maybe repeated, is all the evidence
     UNKNOWN_UTF8_BAD,         // well-formed UTF-8 for at least half the text, then a bad sequence
-    UNKNOWN_NO_LETTERS        // the best reading makes too few of the bytes above 0x7F letters
+    UNKNOWN_NO_LETTERS,       // the best reading makes too few of the bytes above 0x7F letters
+    UNKNOWN_LETTERS_IN_CELLS  // the best reading's few letters stand alone in a table's cells
 };
 
 // A reading of the text: a single-byte page (letter_model::READING_*) or

@@ -116,6 +116,14 @@ void add_pair(std::int64_t* scores, int first, int end, unsigned two_before, uns
     }
 }
 
+// Whether `middle`, a byte above 0x7F, is a letter alone in a table's cell
+// in the reading of `symbols`: a tab on one side and no letter on either.
+bool cell_letter(const unsigned short* symbols, unsigned char before, unsigned char middle,
+                 unsigned char after) {
+    return middle >= 0x80 && (before == '\t' || after == '\t') && is_letter(symbols[middle]) &&
+           !is_letter(symbols[before]) && !is_letter(symbols[after]);
+}
+
 // Whether one of the two bytes is a letter of KOI8-U where KOI8-R has box
 // drawing, and the other a letter of KOI8-U.
 bool koi8_u_letter_in_word(unsigned char first, unsigned char second) {
@@ -257,6 +265,7 @@ std::size_t score_pairs(text_evidence* evidence, const unsigned char* bytes, std
             }
             for (int reading = 0; reading < READING_COUNT; ++reading) {
                 const unsigned short* symbols = BYTE_SYMBOLS[reading];
+                evidence->cell_letters[reading] += cell_letter(symbols, two_before, previous, current);
                 add_pair(evidence->run_scores[reading], letter_model::FIRST_MODEL[reading],
                          letter_model::END_MODEL[reading], symbols[two_before], symbols[previous],
                          symbols[current], current == previous);
@@ -504,6 +513,13 @@ void finish_evidence(text_evidence* evidence) {
         evidence->utf8_needed = 0;
     }
     end_run(evidence);
+    if (evidence->scored_pairs < SCORED_PAIRS_LIMIT) {
+        // The text's last byte has no neighbour after it.
+        for (int reading = 0; reading < READING_COUNT; ++reading) {
+            evidence->cell_letters[reading] +=
+                cell_letter(BYTE_SYMBOLS[reading], evidence->two_before_byte, evidence->previous_byte, ' ');
+        }
+    }
     evidence->utf8_well_formed = evidence->utf8 == UTF8_WELL_FORMED;
     evidence->utf8_cut_at_end = evidence->utf8 == UTF8_CUT_SHORT;
     evidence->ended = true;

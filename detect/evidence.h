@@ -55,6 +55,9 @@ struct text_evidence {
     // reading reads as letters.
     std::uint32_t scored_high_bytes;
     std::uint32_t letters[letter_model::READING_COUNT];
+    // Of those letters, how many each reading reads as a letter alone in a
+    // cell of a table: beside a tab, with no letter on either side.
+    std::uint32_t cell_letters[letter_model::READING_COUNT];
     // Pairs in which a byte that KOI8-U reads as a letter and KOI8-R as box
     // drawing stands beside another letter: inside a word.
     std::uint32_t koi8_u_letters_in_words;

@@ -108,6 +108,12 @@ std::string explain_unknown(const detection& result) {
                        "the bytes above 0x7F read as pictures and signs, hardly any as letters, in ") +
                    reading_name(result.closest[0].reading) + ", the reading that fits best" +
                    closest_text(result) + utf8_text(result);
+        case UNKNOWN_LETTERS_IN_CELLS:
+            return std::string(
+                       "the few letters above 0x7F stand alone between tabs, as in a table of characters, "
+                       "no words, in ") +
+                   reading_name(result.closest[0].reading) + ", the reading that fits best" +
+                   closest_text(result) + utf8_text(result);
         case UNKNOWN_RIVAL_SET:
             return rival_text(result.closest[0]) + closest_text(result) + utf8_text(result);
         case UNKNOWN_UTF8_BAD:

@@ -212,6 +212,8 @@ def main():
     parser.add_argument("--peer-python", default="/usr/bin/python3")
     parser.add_argument("--no-peers", action="store_true")
     parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--show-wrong", action="store_true",
+                        help="list the pieces cpconv-detect names wrong, with the right answer and its own")
     args = parser.parse_args()
     if os.path.isdir(args.work):
         shutil.rmtree(args.work)
@@ -242,12 +244,23 @@ def main():
                 cells.append(cell + (" (%d)" % total if index == 0 else ""))
             lines.append("| %s | %s | %s |" % (name if index == 0 else "", detector, " | ".join(cells)))
     print("\n".join(lines))
+    if args.show_wrong:
+        show_wrong(groups, detectors[0][1])
     if not args.quick:
         os.makedirs(args.results, exist_ok=True)
         header = ["Measured %s on %s, with:" % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), machine()), "",
                   "    python3 bench/detect/groups.py --detect build/detect/cpconv-detect", ""]
         with open(os.path.join(args.results, "detect-groups.md"), "w") as f:
             f.write("\n".join(header + lines) + "\n")
+
+
+def show_wrong(groups, answers):
+    for name, files in groups:
+        for path, n, right in files:
+            got = accuracy.meaning(answers.get(path, ""))
+            named = got in FOUR
+            if named and got != right or got.startswith("other:"):
+                print("wrong: %s (%s, %s characters): %s, not %s" % (path, name, n, got, right))
 
 
 def machine():

@@ -17,6 +17,11 @@ DOS_FRAME = ("╔═════════════════════
              "║  2. Сохранить изменения      ║\r\n"
              "║  3. Выход                    ║\r\n"
              "╚══════════════════════════════╝\r\n")
+# A character table of a manual page: code, code, code, the character, its name. The accented letters stand
+# alone between tabs, and in 1251 or KOI8-R each is a Cyrillic letter alone, like "и" in a sentence.
+LATIN_TABLE = "".join("%03o\t%d\t%02X\t%s\tLATIN SMALL LETTER %s\n" % (ord(c), ord(c), ord(c), c, name)
+                      for c, name in (("ê", "E WITH CIRCUMFLEX"), ("ë", "E WITH DIAERESIS"), ("ì", "I WITH GRAVE"),
+                                      ("í", "I WITH ACUTE"), ("î", "I WITH CIRCUMFLEX"), ("ï", "I WITH DIAERESIS")))
 KOI8_MAIL = ("From: ivanov@example.ru\n"
              "To: petrov@example.ru\n"
              "Subject: =?koi8-r?B?8NLJ18XU?=\n"
@@ -109,6 +114,8 @@ CASES = [
     ("ISO 8859-5 is none of the four", PROSE.encode("iso8859_5"), None, "ISO-8859-5"),
     ("Latin-1 is none of the four", "Déjà vu: ça coûte très cher à Noël, où?\n".encode("latin-1"), None,
      "Latin set"),
+    ("a Latin-1 character table: letters alone between tabs", LATIN_TABLE.encode("latin-1"), None,
+     "stand alone between tabs"),
     # Texts that are none of the four, Cyrillic of other languages, text that is not prose, and files
     # whose bytes are not one text.
     ("Western European text in Latin-1",
