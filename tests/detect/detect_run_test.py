@@ -62,22 +62,8 @@ def run_case(case, work, env):
         shutil.copy(DETECT, os.path.join(work, "cpconv-detect"))
         program = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
                    os.path.join(work, "cpconv-detect")]
-    argv = program + case.args
-    stdout = subprocess.PIPE
-    if case.stdout == program_cases.FULL:
-        stdout = os.open("/dev/full", os.O_WRONLY)
-    elif case.stdout == program_cases.GONE:
-        read_end, stdout = os.pipe()
-        os.close(read_end)
-    elif case.stdout == program_cases.CLOSED:
-        argv = ["sh", "-c", 'exec "$0" "$@" >&-'] + argv  # as a shell closes it
-    try:
-        result = subprocess.run(argv, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
-                                stderr=subprocess.PIPE, timeout=60)
-    finally:
-        if stdout != subprocess.PIPE:
-            os.close(stdout)
-    return result.returncode, result.stdout, result.stderr.decode("utf-8")
+    status, out, err = program_cases.run(case, program + case.args, work, env, timeout=60)
+    return status, out, err.decode("utf-8")
 
 
 def check_case(test, case, status, out, err):

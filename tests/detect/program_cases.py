@@ -8,6 +8,8 @@ must match, line by line. The expectations depend on the system a case runs on: 
 """
 
 import collections
+import os
+import subprocess
 
 import detect_cases
 
@@ -27,6 +29,26 @@ Case = collections.namedtuple("Case", "name files args stdout status out err nee
 def case(name, files, args, status, out, err, stdout=PIPE, needs=None):
     """`out`: standard output's bytes (None: not read); `err`: a regular expression per line of standard error."""
     return Case(name, files, args, stdout, status, out, err, needs)
+
+
+def run(case, argv, work, env, timeout):
+    """Runs `argv` in `work` with standard output as `case` says; returns the exit status, standard output
+    (None when it is not a pipe the test reads) and standard error's bytes."""
+    stdout = subprocess.PIPE
+    if case.stdout == FULL:
+        stdout = os.open("/dev/full", os.O_WRONLY)
+    elif case.stdout == GONE:
+        read_end, stdout = os.pipe()
+        os.close(read_end)
+    elif case.stdout == CLOSED:
+        argv = ["sh", "-c", 'exec "$0" "$@" >&-'] + argv  # as a shell closes it
+    try:
+        result = subprocess.run(argv, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                                stderr=subprocess.PIPE, timeout=timeout)
+    finally:
+        if stdout != subprocess.PIPE:
+            os.close(stdout)
+    return result.returncode, result.stdout, result.stderr
 
 
 def message(system, posix, windows):

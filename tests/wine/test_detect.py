@@ -56,21 +56,8 @@ def run_case(case, work, locale):
     """Runs `case` as program_cases.py lays it out; standard output as the case says."""
     env = dict(wine_session.wine_env(), LC_ALL=locale)
     argv = ["wine", os.environ["CPCONV_DETECT_EXE"]] + case.args
-    stdout = subprocess.PIPE
-    if case.stdout == program_cases.FULL:
-        stdout = os.open("/dev/full", os.O_WRONLY)
-    elif case.stdout == program_cases.GONE:
-        read_end, stdout = os.pipe()
-        os.close(read_end)
-    elif case.stdout == program_cases.CLOSED:
-        argv = ["sh", "-c", 'exec "$0" "$@" >&-'] + argv
-    try:
-        result = subprocess.run(argv, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
-                                stderr=subprocess.PIPE, timeout=180)
-    finally:
-        if stdout != subprocess.PIPE:
-            os.close(stdout)
-    return result.returncode, result.stdout, result.stderr.decode("utf-8", "replace")
+    status, out, err = program_cases.run(case, argv, work, env, timeout=180)
+    return status, out, err.decode("utf-8", "replace")
 
 
 class ProgramCasesUnderWine(unittest.TestCase):
